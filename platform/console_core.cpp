@@ -1,0 +1,46 @@
+#include "console_core.h"
+
+#include <algorithm>
+
+namespace dos::console {
+
+unsigned char glyph_for(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x7F ? byte : '?';
+}
+
+void Window::place_cursor(Position at)
+{
+    size.columns = std::max(size.columns, 1);
+    size.rows = std::max(size.rows, 1);
+    cursor.column = std::clamp(at.column, 1, size.columns);
+    cursor.row = std::clamp(at.row, 1, size.rows);
+}
+
+void Window::move_down(ScreenEffects& effects)
+{
+    if (cursor.row < size.rows)
+        ++cursor.row;
+    else
+        effects.scroll_up(attribute);
+}
+
+void Window::write(std::string_view text, ScreenEffects& effects)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            move_down(effects);
+        } else if (byte == '\r') {
+            cursor.column = 1;
+        } else {
+            effects.put(cursor, glyph_for(byte), attribute);
+            if (++cursor.column > size.columns) {
+                cursor.column = 1;
+                move_down(effects);
+            }
+        }
+    }
+}
+
+} // namespace dos::console

@@ -1,0 +1,99 @@
+// Standard input in text mode, read a character at a time from a buffer.
+#include "terminal.h"
+#include "text_input.h"
+#include "textio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t buffer_size = 512;
+
+char buffer[buffer_size];
+std::size_t next = 0;
+std::size_t filled = 0;
+bool ended_for_good = false;
+
+enum class Source { unexamined, terminal, other };
+Source source = Source::unexamined;
+
+// Keys typed while the console asked the terminal, not yet taken.
+std::string typed_ahead;
+
+ssize_t read_stdin(char* into, std::size_t room)
+{
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, into, room);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// One line from the terminal, as its line discipline edited and echoed it,
+// after any keys typed ahead of it.
+ssize_t read_terminal_line(char* into, std::size_t room)
+{
+    // The echo of what is typed moves the cursor.
+    terminal::note_cursor_moved();
+    typed_ahead += terminal::take_typed_ahead();
+    const auto line_end = typed_ahead.find('\n');
+    const std::size_t waiting = std::min(room, line_end == std::string::npos ? typed_ahead.size() : line_end + 1);
+    std::memcpy(into, typed_ahead.data(), waiting);
+    typed_ahead.erase(0, waiting);
+    if (line_end != std::string::npos || waiting == room)
+        return static_cast<ssize_t>(waiting);
+
+    for (;;) {
+        const ssize_t n = read_stdin(into + waiting, room - waiting);
+        if (n <= 0)
+            return waiting > 0 ? static_cast<ssize_t>(waiting) : n;
+        std::string line(into + waiting, static_cast<std::size_t>(n));
+        terminal::drop_late_answer(line);
+        if (!line.empty() || waiting > 0) {
+            std::memcpy(into + waiting, line.data(), line.size());
+            return static_cast<ssize_t>(waiting + line.size());
+        }
+    }
+}
+
+} // namespace
+
+int _fgetc()
+{
+    while (!ended_for_good) {
+        if (source == Source::unexamined)
+            source = isatty(STDIN_FILENO) ? Source::terminal : Source::other;
+        const ssize_t n = source == Source::terminal ? read_terminal_line(buffer, buffer_size)
+                                                     : read_stdin(buffer, buffer_size);
+        if (n == 0)
+            return end_of_file; // the next call tries again
+        if (n < 0) {
+            ended_for_good = true;
+            break;
+        }
+        // A 0x1A typed at a terminal is an ordinary character: there Ctrl-D
+        // ends the input and Ctrl-Z suspends the program.
+        const auto block = text_input::translate(buffer, static_cast<std::size_t>(n), source != Source::terminal);
+        ended_for_good = block.ended;
+        next = 0;
+        filled = block.length;
+        if (filled > 0)
+            return static_cast<unsigned char>(buffer[next++]);
+    }
+    return end_of_file;
+}
+
+int getchar()
+{
+    if (next < filled)
+        return static_cast<unsigned char>(buffer[next++]);
+    return _fgetc();
+}
+
+} // namespace dos

@@ -1,0 +1,92 @@
+// The run-time start-up and exit: what happens before `main` and after it.
+#include "dos.h"
+#include "standard_output.h"
+#include "terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace dos {
+
+int _argc = 0;
+
+namespace {
+
+// Installs a handler, except for a signal that whoever started the process
+// chose to ignore.
+void handle(int signal_number, void (*handler)(int))
+{
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        sigaction(signal_number, &previous, nullptr);
+}
+
+// Signals that end the process: the terminal is put back first, then the
+// signal is delivered again with its default action, so that whoever waits
+// for the process sees it end by that signal.
+void end_by_signal(int signal_number)
+{
+    terminal::restore();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Ctrl-Z: the terminal is put back, the process stops; when it continues the
+// handler comes back and the terminal is taken up again.
+void stop_by_signal(int signal_number)
+{
+    const int saved_errno = errno;
+    terminal::restore();
+    std::signal(signal_number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    std::raise(signal_number);
+    // Continued.
+    handle(signal_number, stop_by_signal);
+    terminal::resume();
+    errno = saved_errno;
+}
+
+
+// At exit: standard output's buffer is written out, and a failure of any
+// standard-output write is told on standard error and in the exit status.
+void finish()
+{
+    standard_output::flush();
+    if (const int error = standard_output::error()) {
+        std::string message = "newline-test: standard output: ";
+        message += std::strerror(error);
+        message += '\n';
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
+        _exit(1);
+    }
+}
+
+// Runs before `main`, with the command line as the C library passes it to
+// the functions of .init_array.
+void start(int argc, char**, char**)
+{
+    _argc = argc;
+    // A write to a closed pipe is an error to report, not the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        handle(s, end_by_signal);
+    handle(SIGTSTP, stop_by_signal);
+    std::atexit(finish);
+}
+
+[[gnu::section(".init_array"), gnu::used]] void (*const start_entry)(int, char**, char**) = start;
+
+} // namespace
+
+} // namespace dos

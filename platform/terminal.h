@@ -1,0 +1,49 @@
+// The console device: the process's controlling terminal, even when standard
+// input and output are redirected, or standard error when there is none.
+// It only moves bytes and answers questions; what the bytes mean is decided
+// elsewhere.
+#pragma once
+
+#include "console_core.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dos::terminal {
+
+// Whether the console is a terminal that can be asked about its cursor.
+bool is_terminal();
+
+// The screen's size as the terminal reports it now; 80 by 25 where it reports none.
+console::Size screen_size();
+
+// Asks the terminal where its cursor stands. Empty without a terminal, or
+// when it gave no answer within the bounded wait, now or at an earlier ask.
+std::optional<console::Position> ask_cursor();
+
+// Sends bytes to the console device; what cannot be written is lost.
+void send(std::string_view bytes);
+
+// Something other than the console library may have moved the cursor:
+// standard output on the terminal, or the echo of typed input.
+void note_cursor_moved();
+// Tells, and forgets, whether the cursor may have moved since the last call.
+bool take_cursor_moved();
+
+// Takes the bytes that arrived while the terminal was asked and were not its
+// answer: keys typed ahead, which belong to standard input.
+std::string take_typed_ahead();
+
+// Removes from terminal input a late answer to an ask that timed out.
+void drop_late_answer(std::string& input);
+
+// Puts back the terminal's line settings and its own colours; safe to call
+// from a signal handler.
+void restore();
+
+// After the process was stopped and continued: the screen may have changed
+// meanwhile, and an ask in progress needs its line settings again.
+void resume();
+
+} // namespace dos::terminal

@@ -1,0 +1,17 @@
+// Text-mode translation of bytes read from standard input.
+#pragma once
+
+#include <cstddef>
+
+namespace dos::text_input {
+
+struct Block {
+    std::size_t length; // bytes kept at the front of the buffer
+    bool ended;         // a 0x1A byte was met: the input has ended for good
+};
+
+// Drops every CR from the `length` bytes at `bytes`, moving the rest to the
+// front; with `ctrl_z_ends` set, stops at the first 0x1A byte.
+Block translate(char* bytes, std::size_t length, bool ctrl_z_ends);
+
+} // namespace dos::text_input

@@ -1,0 +1,22 @@
+// The standard streams in text mode.
+#pragma once
+
+namespace dos {
+
+inline constexpr int end_of_file = -1;
+
+// Formatted output to standard output, each LF sent as CR LF: unbuffered on
+// a character device, otherwise kept in a 512-byte buffer until it is full or
+// the program ends. Returns the characters produced, before CRs are added.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The next character of standard input (0 to 255), or end_of_file.
+int getchar();
+
+// Refills standard input's buffer and takes its first character: one typed
+// line at a terminal, up to 512 bytes otherwise, with every CR dropped.
+// Input from a file or pipe ends for good at a 0x1A byte; after that or a
+// read error every call returns end_of_file at once.
+int _fgetc();
+
+} // namespace dos
