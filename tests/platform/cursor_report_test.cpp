@@ -1,0 +1,52 @@
+#include "cursor_report.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace dos::console {
+namespace {
+
+struct ReplyCase {
+    const char* name;
+    std::string input;
+    std::optional<Position> report;
+    std::string typed;
+};
+
+class ReadingReplies : public testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
+{
+    const ReplyCase& c = GetParam();
+    CursorReportReader reader;
+    std::optional<Position> report;
+    for (const char byte : c.input) {
+        if (reader.feed(static_cast<unsigned char>(byte)) && !report)
+            report = reader.report();
+    }
+    reader.finish();
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(reader.typed, c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingReplies,
+    testing::Values(
+        ReplyCase{"Plain", "\x1b[12;40R", Position{40, 12}, ""},
+        ReplyCase{"OmittedNumbersAreOne", "\x1b[;R", Position{1, 1}, ""},
+        ReplyCase{"KeysBefore", "ab\n\x1b[3;1R", Position{1, 3}, "ab\n"},
+        ReplyCase{"KeysAfter", "\x1b[3;1Rxy", Position{1, 3}, "xy"},
+        ReplyCase{"ArrowKeyBefore", "\x1b[A\x1b[2;5R", Position{5, 2}, "\x1b[A"},
+        ReplyCase{"EscapeThenReply", "\x1b\x1b[2;5R", Position{5, 2}, "\x1b"},
+        ReplyCase{"OtherQueryAnswer", "\x1b[?1;2c", std::nullopt, "\x1b[?1;2c"},
+        ReplyCase{"NoColumn", "\x1b[5R", std::nullopt, "\x1b[5R"},
+        ReplyCase{"Letters", "\x1b[xyzR", std::nullopt, "\x1b[xyzR"},
+        ReplyCase{"Unfinished", "\x1b[5;", std::nullopt, "\x1b[5;"},
+        ReplyCase{"TwoSemicolons", "\x1b[1;2;3R", std::nullopt, "\x1b[1;2;3R"},
+        ReplyCase{"NumberTooLong", "\x1b[123456;1R", std::nullopt, "\x1b[123456;1R"}),
+    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dos::console

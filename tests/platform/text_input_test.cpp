@@ -1,0 +1,42 @@
+#include "text_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dos::text_input {
+namespace {
+
+struct TranslateCase {
+    const char* name;
+    std::string raw;
+    bool ctrl_z_ends;
+    std::string kept;
+    bool ended;
+};
+
+class Translating : public testing::TestWithParam<TranslateCase> {};
+
+TEST_P(Translating, DropsCrsAndEndsAtCtrlZ)
+{
+    const TranslateCase& c = GetParam();
+    std::string bytes = c.raw;
+    const Block block = translate(bytes.data(), bytes.size(), c.ctrl_z_ends);
+    EXPECT_EQ(bytes.substr(0, block.length), c.kept);
+    EXPECT_EQ(block.ended, c.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Translating,
+    testing::Values(
+        TranslateCase{"Line", "ab\n", true, "ab\n", false},
+        TranslateCase{"CrLf", "a\r\nb\r\n", true, "a\nb\n", false},
+        TranslateCase{"OnlyCrs", "\r\r", true, "", false},
+        TranslateCase{"CtrlZEnds", "a\r\n\x1a" "b", true, "a\n", true},
+        TranslateCase{"CtrlZFirst", "\x1a", true, "", true},
+        TranslateCase{"CtrlZKeptAtATerminal", "a\x1a" "b\n", false, "a\x1a" "b\n", false},
+        TranslateCase{"NulBytesStay", std::string("a\0b", 3), true, std::string("a\0b", 3), false}),
+    [](const testing::TestParamInfo<TranslateCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dos::text_input

@@ -1,0 +1,80 @@
+#include "vt_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dos::console {
+namespace {
+
+const std::string light_cyan = "\x1b[0;96;40m";
+const std::string reset = "\x1b[m";
+
+struct EncodeCase {
+    const char* name;
+    Size size;
+    Position start;
+    std::string text;
+    bool every_character;
+    std::string bytes;
+};
+
+class Encoding : public testing::TestWithParam<EncodeCase> {};
+
+// A write through the window and the encoder, as the console library does it.
+TEST_P(Encoding, SendsWhatTheTerminalNeeds)
+{
+    const EncodeCase& c = GetParam();
+    Window window{c.size, c.start, 11};
+    VtEncoder encoder(c.size, c.start);
+    encoder.place_every_character = c.every_character;
+    window.write(c.text, encoder);
+    encoder.finish(window.cursor);
+    EXPECT_EQ(encoder.take(), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Composed, Encoding,
+    testing::Values(
+        EncodeCase{"TextSetsTheColourOnce", {80, 25}, {1, 1}, "ab", false, light_cyan + "ab" + reset},
+        EncodeCase{"LfIsAnIndex", {80, 25}, {1, 1}, "a\nb", false, light_cyan + "a\x1b" "Db" + reset},
+        EncodeCase{"CrIsACarriageReturn", {80, 25}, {5, 2}, "a\rb", false, light_cyan + "a\rb" + reset},
+        EncodeCase{"CrLfIsCrIndex", {80, 25}, {5, 2}, "a\r\nb", false, light_cyan + "a\r\x1b" "Db" + reset},
+        EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", false, light_cyan + "ab\r\x1b" "Dc" + reset},
+        EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", false, light_cyan + "ab\r\x1b" "D" + reset},
+        EncodeCase{"LfOnTheBottomScrollsAndPaintsTheRow", {80, 25}, {3, 25}, "a\n", false,
+                   light_cyan + "a\x1b" "D\x1b[2K" + reset},
+        EncodeCase{"WrapOnTheBottomScrollsAndPaintsTheRow", {4, 3}, {4, 3}, "a", false,
+                   light_cyan + "a\r\x1b" "D\x1b[2K" + reset},
+        EncodeCase{"LfsAloneMoveOnceAtTheEnd", {80, 25}, {7, 1}, "\n\n", false, "\x1b[3;7H"},
+        EncodeCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", false, ""},
+        EncodeCase{"LfInTheLastRowWithoutTextPaints", {80, 25}, {7, 25}, "\n", false,
+                   "\x1b" "D" + light_cyan + "\x1b[2K" + reset}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCharacter, Encoding,
+    testing::Values(
+        EncodeCase{"EachCharacterIsPlaced", {80, 25}, {1, 2}, "ab", true,
+                   "\x1b[2;1H" + light_cyan + "a\x1b[2;2Hb" + reset},
+        EncodeCase{"LfMovesTheNextPlacement", {80, 25}, {1, 1}, "a\nb", true,
+                   "\x1b[1;1H" + light_cyan + "a\x1b[2;2Hb" + reset},
+        EncodeCase{"LastColumnIsLeftByAMove", {4, 3}, {4, 1}, "a", true,
+                   "\x1b[1;4H" + light_cyan + "a\r\x1b" "D" + reset},
+        EncodeCase{"ScrollFromTheBottomRow", {4, 3}, {4, 3}, "ab", true,
+                   "\x1b[3;4H" + light_cyan + "a\r\x1b" "D\x1b[2K\x1b[3;1Hb" + reset}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+
+TEST(Encoding, BytesComeOutAsTheyAreMade)
+{
+    VtEncoder encoder({80, 25}, {1, 1});
+    encoder.put({1, 1}, 'a', 7);
+    EXPECT_EQ(encoder.take(), "\x1b[0;37;40ma");
+    encoder.put({2, 1}, 'b', 7);
+    EXPECT_EQ(encoder.take(), "b");
+    encoder.finish({3, 1});
+    EXPECT_EQ(encoder.take(), reset);
+}
+
+} // namespace
+} // namespace dos::console
