@@ -1,5 +1,7 @@
 #include "colours.h"
 
+#include <array>
+
 namespace dos::console {
 
 namespace {
@@ -7,17 +9,59 @@ namespace {
 // PC colour numbers (blue is 1, red 4) to the terminal's (red is 1, blue 4).
 constexpr int terminal_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+struct Shade {
+    int red, green, blue;
+};
+
+// The colour adapter's shades: the low intensity is two thirds of full, the
+// high intensity adds a third to every channel, and brown is the one colour
+// whose green is halved rather than absent.
+constexpr std::array<Shade, 16> pc_shade = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+bool is_set(const char* value)
+{
+    return value != nullptr && *value != '\0';
+}
+
+// 38;2;r;g;b or 48;2;r;g;b (ITU T.416 direct colour, as terminals take it).
+std::string direct(int selector, Shade shade)
+{
+    return std::to_string(selector) + ";2;" + std::to_string(shade.red) + ';' + std::to_string(shade.green) +
+           ';' + std::to_string(shade.blue);
+}
+
 } // namespace
 
-std::string rendition_for(std::uint8_t attribute)
+Colours colours_for(const char* colorterm, const char* no_color)
 {
+    if (is_set(no_color))
+        return Colours::none;
+    const std::string_view advertised = colorterm ? colorterm : "";
+    return advertised == "truecolor" || advertised == "24bit" ? Colours::direct : Colours::sixteen;
+}
+
+std::string rendition_for(std::uint8_t attribute, Colours colours)
+{
+    if (colours == Colours::none)
+        return {};
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
-    // Bright foregrounds use the bright colours (90-97), not bold.
     std::string sgr = "\x1b[0;";
-    sgr += std::to_string((foreground & 8 ? 90 : 30) + terminal_colour[foreground & 7]);
-    sgr += ';';
-    sgr += std::to_string(40 + terminal_colour[background]);
+    if (colours == Colours::direct) {
+        sgr += direct(38, pc_shade[foreground]);
+        sgr += ';';
+        sgr += direct(48, pc_shade[background]);
+    } else {
+        // Bright foregrounds use the bright colours (90-97), not bold.
+        sgr += std::to_string((foreground & 8 ? 90 : 30) + terminal_colour[foreground & 7]);
+        sgr += ';';
+        sgr += std::to_string(40 + terminal_colour[background]);
+    }
     if (attribute & 0x80)
         sgr += ";5";
     sgr += 'm';

@@ -3,14 +3,26 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dos::console {
+
+// What the terminal is given of an attribute's colours: nothing, the 16
+// colours that every colour terminal has (in whatever shades its theme
+// gives them), or the PC's own shades as direct colour.
+enum class Colours { none, sixteen, direct };
+
+// The colours for a terminal whose environment holds these values of
+// COLORTERM and NO_COLOR (null where unset). A non-empty NO_COLOR is the
+// user asking for no colour, whatever the terminal could show.
+Colours colours_for(const char* colorterm, const char* no_color);
 
 // The select-graphic-rendition sequence (ECMA-48 8.3.117) that shows an
 // attribute byte: foreground in bits 0-3, background in bits 4-6, blink in
 // bit 7. It starts from the default rendition and always names the
-// background, so black stays black on a light-themed terminal.
-std::string rendition_for(std::uint8_t attribute);
+// background, so black stays black on a light-themed terminal. Empty with
+// Colours::none: the text keeps the terminal's own rendition.
+std::string rendition_for(std::uint8_t attribute, Colours colours);
 
 // The sequence that returns the terminal to its own colours.
 inline constexpr std::string_view default_rendition = "\x1b[m";

@@ -1,9 +1,12 @@
 #include "conio.h"
 
+#include "colours.h"
 #include "console_core.h"
 #include "format.h"
 #include "terminal.h"
 #include "vt_encoder.h"
+
+#include <cstdlib>
 
 namespace dos {
 
@@ -13,14 +16,29 @@ namespace {
 
 console::Window window;
 
+// How the console is shown. The environment is read once, at the first
+// write, so that one run never mixes two ways of showing it.
+struct Presentation {
+    bool plain;
+    console::Colours colours;
+};
+
+const Presentation& presentation()
+{
+    static const Presentation chosen{
+        !console::takes_controls(std::getenv("TERM")),
+        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
+    };
+    return chosen;
+}
+
 // Sends each character the moment it is placed while directvideo is 0.
 class ScreenRoute final : public console::ScreenEffects {
 public:
-    explicit ScreenRoute(console::VtEncoder& encoder) : encoder_(encoder) {}
+    explicit ScreenRoute(console::Encoder& encoder) : encoder_(encoder) {}
 
     void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
     {
-        encoder_.place_every_character = directvideo == 0;
         encoder_.put(at, glyph, attribute);
         send_now();
     }
@@ -38,21 +56,35 @@ private:
             terminal::send(encoder_.take());
     }
 
-    console::VtEncoder& encoder_;
+    console::Encoder& encoder_;
 };
 
 // Brings the window up to date with the terminal: its size now, and the
-// cursor read afresh unless only this library has moved it since.
-void take_terminal_state()
+// cursor read afresh unless only this library has moved it since. A plain
+// terminal cannot be asked; what moves its cursor behind this library's
+// back is above all the echo of a typed line, which ends at the left edge.
+void take_terminal_state(bool plain)
 {
     const console::Size size = terminal::screen_size();
     const bool resized = size != window.size;
     window.size = size;
-    if (terminal::take_cursor_moved() || resized) {
+    const bool moved = terminal::take_cursor_moved();
+    if (plain) {
+        if (moved)
+            window.cursor.column = 1;
+    } else if (moved || resized) {
         if (const auto cursor = terminal::ask_cursor())
             window.cursor = *cursor;
     }
     window.place_cursor(window.cursor);
+}
+
+void write_through(console::Encoder& encoder, const std::string& text)
+{
+    ScreenRoute route(encoder);
+    window.write(text, route);
+    encoder.finish(window.cursor);
+    terminal::send(encoder.take());
 }
 
 } // namespace
@@ -69,12 +101,16 @@ int cprintf(const char* format, ...)
     const std::string text = format_text(format, arguments);
     va_end(arguments);
 
-    take_terminal_state();
-    console::VtEncoder encoder(window.size, window.cursor);
-    ScreenRoute route(encoder);
-    window.write(text, route);
-    encoder.finish(window.cursor);
-    terminal::send(encoder.take());
+    const Presentation& shown = presentation();
+    take_terminal_state(shown.plain);
+    if (shown.plain) {
+        console::PlainEncoder encoder(window.size, window.cursor);
+        write_through(encoder, text);
+    } else {
+        console::VtEncoder encoder(window.size, window.cursor, shown.colours);
+        encoder.place_every_character = directvideo == 0;
+        write_through(encoder, text);
+    }
     return static_cast<int>(text.size());
 }
 

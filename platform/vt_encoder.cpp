@@ -1,7 +1,6 @@
 #include "vt_encoder.h"
 
-#include "colours.h"
-
+#include <string_view>
 #include <utility>
 
 namespace dos::console {
@@ -14,11 +13,25 @@ constexpr std::string_view index_down = "\x1b" "D";
 // EL with parameter 2 (ECMA-48 8.3.41): the whole row becomes spaces in the
 // current background.
 constexpr std::string_view erase_row = "\x1b[2K";
+// CR before LF: the line starts at the left edge whether or not the line
+// discipline adds the CR itself.
+constexpr std::string_view new_line = "\r\n";
 
 } // namespace
 
-VtEncoder::VtEncoder(Size screen, Position terminal_cursor)
-    : screen_(screen), cursor_(terminal_cursor)
+bool takes_controls(const char* term)
+{
+    const std::string_view name = term ? term : "";
+    return !name.empty() && name != "dumb";
+}
+
+std::string Encoder::take()
+{
+    return std::exchange(bytes_, {});
+}
+
+VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
+    : screen_(screen), cursor_(terminal_cursor), colours_(colours)
 {
 }
 
@@ -52,11 +65,6 @@ void VtEncoder::finish(Position cursor)
         bytes_ += default_rendition;
         rendition_.reset();
     }
-}
-
-std::string VtEncoder::take()
-{
-    return std::exchange(bytes_, {});
 }
 
 // Moves the terminal's cursor by the shortest sequence that gets it there.
@@ -95,8 +103,58 @@ void VtEncoder::set_rendition(std::uint8_t attribute)
 {
     if (rendition_ == attribute)
         return;
-    bytes_ += rendition_for(attribute);
+    const std::string sgr = rendition_for(attribute, colours_);
+    // Without colours the terminal keeps its own rendition, with nothing to reset.
+    if (sgr.empty())
+        return;
+    bytes_ += sgr;
     rendition_ = attribute;
+}
+
+PlainEncoder::PlainEncoder(Size screen, Position terminal_cursor)
+    : screen_(screen), cursor_(terminal_cursor)
+{
+}
+
+void PlainEncoder::put(Position at, unsigned char glyph, std::uint8_t)
+{
+    move_to(at);
+    bytes_ += static_cast<char>(glyph);
+    cursor_.column = at.column + 1;
+}
+
+// The terminal scrolls by itself at a new line on its bottom row; the new
+// row is blank, there being no colour to fill it with.
+void PlainEncoder::scroll_up(std::uint8_t)
+{
+    new_lines(screen_.rows - cursor_.row + 1);
+    cursor_.row = screen_.rows;
+}
+
+void PlainEncoder::finish(Position cursor)
+{
+    move_to(cursor);
+}
+
+void PlainEncoder::move_to(Position target)
+{
+    if (target.row > cursor_.row) {
+        new_lines(target.row - cursor_.row);
+    } else if (target.column < cursor_.column) {
+        bytes_ += carriage_return;
+        cursor_.column = 1;
+    }
+    if (target.column > cursor_.column)
+        bytes_.append(static_cast<std::size_t>(target.column - cursor_.column), ' ');
+    cursor_ = target;
+}
+
+void PlainEncoder::new_lines(int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes_ += new_line;
+    cursor_.row += count;
+    cursor_.column = 1;
 }
 
 } // namespace dos::console

@@ -1,8 +1,9 @@
-// Turns the effects of console output into bytes for a VT terminal
-// (ECMA-48 controls), keeping track of the terminal's own cursor and
-// rendition so that nothing is sent that changes nothing.
+// Turns the effects of console output into bytes for a terminal, keeping
+// track of the terminal's own cursor and rendition so that nothing is sent
+// that changes nothing.
 #pragma once
 
+#include "colours.h"
 #include "console_core.h"
 
 #include <optional>
@@ -10,11 +11,35 @@
 
 namespace dos::console {
 
-class VtEncoder final : public ScreenEffects {
+// Whether a terminal of the type that TERM names (null when unset) takes
+// the controls that place the cursor and set colours. Without a library of
+// terminal descriptions the name is all there is to go by, so only the
+// names that promise nothing (none, empty, "dumb") are taken to mean a
+// terminal without them; any other is taken to be a VT.
+bool takes_controls(const char* term);
+
+// The bytes that show console output on one kind of terminal.
+class Encoder : public ScreenEffects {
+public:
+    // Ends a write: the terminal's cursor goes to `cursor`, and the terminal
+    // is left in its own colours.
+    virtual void finish(Position cursor) = 0;
+
+    // Hands over the bytes produced since the last call.
+    std::string take();
+
+protected:
+    ~Encoder() = default;
+
+    std::string bytes_;
+};
+
+// A VT terminal (ECMA-48 controls).
+class VtEncoder final : public Encoder {
 public:
     // `terminal_cursor` is where the terminal's cursor stands now; the
     // terminal is taken to be in its default rendition.
-    VtEncoder(Size screen, Position terminal_cursor);
+    VtEncoder(Size screen, Position terminal_cursor, Colours colours = Colours::sixteen);
 
     // With this set, every character is preceded by an explicit placement of
     // the cursor on its cell, as a character-at-a-time output path does.
@@ -22,26 +47,43 @@ public:
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
-
-    // Ends a write: the terminal's cursor goes to `cursor` and its colours
-    // are reset, leaving no pending wrap behind.
-    void finish(Position cursor);
-
-    // Hands over the bytes produced since the last call.
-    std::string take();
+    // Leaves no pending wrap behind.
+    void finish(Position cursor) override;
 
 private:
     void move_to(Position target);
     void place(Position target);
     void set_rendition(std::uint8_t attribute);
 
-    std::string bytes_;
     Size screen_;
     Position cursor_;
+    Colours colours_;
     // The terminal has written its last column and defers the wrap
     // (the cursor stays in the last column until the next character).
     bool wrap_pending_ = false;
     std::optional<std::uint8_t> rendition_;
+};
+
+// A terminal that takes no controls but CR and LF, or a file: the cursor
+// goes down by starting a new line, back by CR to the start of its row and
+// forward by spaces, which blank what they pass over. Nothing is coloured.
+class PlainEncoder final : public Encoder {
+public:
+    // `terminal_cursor` is where the terminal's cursor is taken to stand now.
+    PlainEncoder(Size screen, Position terminal_cursor);
+
+    void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
+    void scroll_up(std::uint8_t attribute) override;
+    void finish(Position cursor) override;
+
+private:
+    void move_to(Position target);
+    void new_lines(int count);
+
+    Size screen_;
+    // Past the last column after a character there: whether the terminal
+    // wrapped by itself is unknown, and only a new line or CR is sure.
+    Position cursor_;
 };
 
 } // namespace dos::console

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# What `cmake --install` and CPack make of the build.
+#   install_test.sh tree|manual|packages SOURCE_DIR BUILD_DIR
+set -euo pipefail
+
+what=$1
+source_dir=$2
+build_dir=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C.UTF-8
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+case $what in
+  tree)
+    prefix=$work/prefix
+    cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+    files=$(cd "$prefix" && find . -type f | sort)
+    [ "$files" = $'./bin/newline-test\n./share/man/man1/newline-test.1' ] || fail "installed files:
+$files"
+    [ -x "$prefix/bin/newline-test" ] || fail "bin/newline-test is not executable"
+    cmp -s "$source_dir/man/newline-test.1" "$prefix/share/man/man1/newline-test.1" ||
+      fail "installed manual page differs from man/newline-test.1"
+    [ "$(man -M "$prefix/share/man" -w newline-test)" = "$prefix/share/man/man1/newline-test.1" ] ||
+      fail "man does not find the page under the prefix"
+    # The installed program runs a whole test: without a terminal and with
+    # standard input at its end, it neither waits nor fails.
+    status=0
+    setsid -w env TERM=dumb "$prefix/bin/newline-test" </dev/null >"$work/out" 2>"$work/console" || status=$?
+    [ "$status" = 0 ] || fail "installed program ended with status $status"
+    [ "$(wc -c <"$work/out")" = 167 ] || fail "standard output holds $(wc -c <"$work/out") bytes, not 167"
+    ;;
+  manual)
+    page=$source_dir/man/newline-test.1
+    groff -man -Tutf8 -ww -z "$page" 2>"$work/groff" || fail "groff failed"
+    [ ! -s "$work/groff" ] || fail "groff warns:
+$(cat "$work/groff")"
+    MANWIDTH=80 man --warnings -l "$page" >"$work/page" 2>"$work/man" || fail "man failed"
+    [ ! -s "$work/man" ] || fail "man warns:
+$(cat "$work/man")"
+    width=$(wc -L <"$work/page")
+    [ "$width" -le 80 ] || fail "rendered page is $width columns wide:
+$(awk 'length > 80' "$work/page")"
+    for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT; do
+      grep -qx "$heading" "$work/page" || fail "no section $heading"
+    done
+    for variable in TERM COLORTERM NO_COLOR; do
+      grep -qE "^ +$variable( |$)" "$work/page" || fail "ENVIRONMENT does not describe $variable"
+    done
+    ;;
+  packages)
+    cpack --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+      fail "cpack failed:
+$(cat "$work/cpack.log")"
+    deb=$(find "$work" -maxdepth 1 -name 'newline-test_*.deb')
+    tgz=$(find "$work" -maxdepth 1 -name 'newline-test-*.tar.gz')
+    [ -n "$deb" ] && [ -n "$tgz" ] || fail "packages made: $(ls "$work")"
+    contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
+    [ "$contents" = $'./usr/bin/newline-test\n./usr/share/man/man1/newline-test.1' ] || fail "Debian package holds:
+$contents"
+    [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
+    dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
+    contents=$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
+    [ "$contents" = $'bin/newline-test\nshare/man/man1/newline-test.1' ] || fail "tarball holds:
+$contents"
+    ;;
+  *)
+    fail "unknown check $what"
+    ;;
+esac

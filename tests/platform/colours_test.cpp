@@ -1,0 +1,113 @@
+#include "colours.h"
+#include "console_core.h"
+#include "vt_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dos::console {
+namespace {
+
+struct RenditionCase {
+    const char* name;
+    std::uint8_t attribute;
+    Colours colours;
+    std::string sgr;
+};
+
+class Rendition : public testing::TestWithParam<RenditionCase> {};
+
+TEST_P(Rendition, ShowsTheAttribute)
+{
+    const RenditionCase& c = GetParam();
+    EXPECT_EQ(rendition_for(c.attribute, c.colours), c.sgr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, Rendition,
+    testing::Values(
+        RenditionCase{"LightCyanOnBlack", 0x0B, Colours::sixteen, "\x1b[0;96;40m"},
+        RenditionCase{"LightCyanOnBlackDirect", 0x0B, Colours::direct, "\x1b[0;38;2;85;255;255;48;2;0;0;0m"},
+        // Red and blue swap places between the PC's numbering and the terminal's.
+        RenditionCase{"YellowOnBlue", 0x1E, Colours::sixteen, "\x1b[0;93;44m"},
+        RenditionCase{"YellowOnBlueDirect", 0x1E, Colours::direct, "\x1b[0;38;2;255;255;85;48;2;0;0;170m"},
+        RenditionCase{"RedOnCyan", 0x34, Colours::sixteen, "\x1b[0;31;46m"},
+        // Brown is not dark yellow: its green is half that of the other low shades.
+        RenditionCase{"BrownDirect", 0x06, Colours::direct, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+        RenditionCase{"DarkGreyOnLightGreyDirect", 0x78, Colours::direct,
+                      "\x1b[0;38;2;85;85;85;48;2;170;170;170m"},
+        RenditionCase{"WhiteDirect", 0x0F, Colours::direct, "\x1b[0;38;2;255;255;255;48;2;0;0;0m"},
+        // Bit 7 is blink, not a bright background.
+        RenditionCase{"BlinkIsNotBackground", 0xF0, Colours::sixteen, "\x1b[0;30;47;5m"},
+        RenditionCase{"BlinkDirect", 0x8C, Colours::direct, "\x1b[0;38;2;255;85;85;48;2;0;0;0;5m"},
+        RenditionCase{"NoColour", 0x0B, Colours::none, ""},
+        RenditionCase{"NoColourNorBlink", 0x8B, Colours::none, ""}),
+    [](const testing::TestParamInfo<RenditionCase>& info) { return std::string(info.param.name); });
+
+// The values of the environment variables that decide how the console is
+// shown; null where the variable is unset.
+struct Environment {
+    const char* term;
+    const char* colorterm;
+    const char* no_color;
+};
+
+struct EnvironmentCase {
+    const char* name;
+    Environment environment;
+    std::string bytes;
+};
+
+// What the console sends for one write, on a terminal with this environment.
+std::string bytes_for(const Environment& environment, Size size, Position start, std::string_view text)
+{
+    Window window{size, start, 0x0B};
+    if (!takes_controls(environment.term)) {
+        PlainEncoder encoder(size, start);
+        window.write(text, encoder);
+        encoder.finish(window.cursor);
+        return encoder.take();
+    }
+    VtEncoder encoder(size, start, colours_for(environment.colorterm, environment.no_color));
+    window.write(text, encoder);
+    encoder.finish(window.cursor);
+    return encoder.take();
+}
+
+class EnvironmentDecides : public testing::TestWithParam<EnvironmentCase> {};
+
+// A line feed that scrolls, so that both the cursor movement and the colour
+// of the new bottom row show.
+TEST_P(EnvironmentDecides, WhatTheConsoleSends)
+{
+    const EnvironmentCase& c = GetParam();
+    EXPECT_EQ(bytes_for(c.environment, {80, 25}, {1, 25}, "ab\ncd"), c.bytes);
+}
+
+const std::string sixteen = "\x1b[0;96;40m";
+const std::string direct = "\x1b[0;38;2;85;255;255;48;2;0;0;0m";
+const std::string scroll = "\x1b" "D";
+const std::string erase_row = "\x1b[2K";
+const std::string reset = "\x1b[m";
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, EnvironmentDecides,
+    testing::Values(
+        EnvironmentCase{"Vt", {"xterm", nullptr, nullptr}, sixteen + "ab" + scroll + erase_row + "cd" + reset},
+        EnvironmentCase{"Truecolor", {"xterm-256color", "truecolor", nullptr},
+                        direct + "ab" + scroll + erase_row + "cd" + reset},
+        EnvironmentCase{"TwentyFourBit", {"xterm", "24bit", nullptr},
+                        direct + "ab" + scroll + erase_row + "cd" + reset},
+        EnvironmentCase{"OtherColorterm", {"xterm", "yes", nullptr},
+                        sixteen + "ab" + scroll + erase_row + "cd" + reset},
+        EnvironmentCase{"NoColor", {"xterm", "truecolor", "1"}, "ab" + scroll + erase_row + "cd"},
+        EnvironmentCase{"EmptyNoColorIsUnset", {"xterm", nullptr, ""},
+                        sixteen + "ab" + scroll + erase_row + "cd" + reset},
+        EnvironmentCase{"Dumb", {"dumb", "truecolor", nullptr}, "ab\r\n  cd"},
+        EnvironmentCase{"EmptyTerm", {"", nullptr, nullptr}, "ab\r\n  cd"},
+        EnvironmentCase{"NoTerm", {nullptr, nullptr, nullptr}, "ab\r\n  cd"}),
+    [](const testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dos::console

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The finished screen of a whole run in tmux at 80x25, with the environment
+# that turns colours or control sequences off.
+#   presentation_test.sh BINARY no_color|plain [ARGUMENT...]
+set -euo pipefail
+
+binary=$1
+case_name=$2
+shift 2
+
+work=$(mktemp -d)
+socket=$work/tmux
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+case $case_name in
+  no_color) environment="NO_COLOR=1 COLORTERM=truecolor" ;;
+  plain) environment="TERM=dumb" ;;
+  *) fail "unknown case $case_name" ;;
+esac
+
+# Waits, a bounded time, until the command succeeds.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for $what; cursor at $(tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}'), screen:
+$(tmux -S "$socket" capture-pane -p -t run)"
+}
+
+cursor_at() {
+  [ "$(tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}')" = "$1" ]
+}
+
+screen_holds() {
+  tmux -S "$socket" capture-pane -p -t run | grep -qF -- "$1"
+}
+
+# The program starts only once the pane's output is being recorded, and the
+# pane outlives it so that the finished screen stays to be read.
+quoted_arguments=$(printf ' %q' "$@")
+tmux -S "$socket" -f /dev/null new-session -d -s run -x 80 -y 25 \
+  "tmux -S $socket wait-for go; env $environment $(printf %q "$binary")$quoted_arguments; echo \$? > $work/status; sleep 60"
+tmux -S "$socket" pipe-pane -O -t run "cat > $work/bytes"
+tmux -S "$socket" wait-for -S go
+
+# Each pause is answered once the text before it is all on the screen, so
+# that the echo of Enter lands where a user's would.
+wait_until "the first pause" cursor_at 74,7
+tmux -S "$socket" send-keys -t run Enter
+wait_until "the second pause" cursor_at 0,17
+tmux -S "$socket" send-keys -t run Enter
+wait_until "the end of the run" test -s "$work/status"
+
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
+cursor_at 0,21 || fail "cursor at $(tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}'), not 0,21"
+
+expected=$(cat <<'SCREEN'
+Newline test
+
+            This should be 2 lines down and left justified
+
+
+                                                          Test #2
+                                                                 More text
+
+CR/LF testing (forced newline)
+
+Should be 2 lines down and left justifiedPrintf test
+
+This should be 2 lines down and left justified
+
+
+Test #2
+More text
+
+CR/LF testing (forced newline)
+
+Should be 2 lines down and left justified
+SCREEN
+)
+actual=$(tmux -S "$socket" capture-pane -p -t run)
+[ "$actual" = "$expected" ] || fail "screen differs:
+$(diff <(echo "$expected") <(echo "$actual") || true)"
+
+case $case_name in
+  no_color)
+    # With -e tmux writes out every colour and attribute of the cells.
+    if tmux -S "$socket" capture-pane -p -e -t run | grep -q $'\e'; then
+      fail "colour or attributes on the screen:
+$(tmux -S "$socket" capture-pane -p -e -t run | grep $'\e' | cat -v)"
+    fi
+    ;;
+  plain)
+    wait_until "the recorded output" screen_holds "Should be 2 lines down and left justified"
+    wait_until "the recorded output" grep -qF "justified"$'\r\r' "$work/bytes"
+    if LC_ALL=C grep -q $'[\x01-\x09\x0b\x0c\x0e-\x1f\x7f]' "$work/bytes"; then
+      fail "control bytes other than CR and LF sent:
+$(LC_ALL=C grep -o $'.\\{0,10\\}[\x01-\x09\x0b\x0c\x0e-\x1f\x7f].\\{0,10\\}' "$work/bytes" | cat -v | head)"
+    fi
+    ;;
+esac
