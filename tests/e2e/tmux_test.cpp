@@ -1,0 +1,614 @@
+// The real newline-test in tmux panes: the finished screen read back cell by
+// cell, on both console paths, for the ways a run can start and be answered,
+// with standard input and output redirected, and without a terminal.
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace newline_test::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The console route's attribute 11 as a terminal shows it.
+constexpr int light_cyan = 14;
+constexpr int black = 0;
+
+// No argument: the console route places and sends each character by itself.
+// An argument: each write is composed first.
+const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
+
+std::string path_name(const std::vector<std::string>& arguments)
+{
+    return arguments.empty() ? "no argument" : "one argument";
+}
+
+// The program is told that it is on a VT with the 16 colours, as the tmux
+// that shows it is, whatever the environment of the test run says.
+std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM", "TERM=screen", NEWLINE_TEST_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// Shell commands that put the cursor at the start of a row, then the prompt.
+std::string placed_at(int row, std::string_view prompt = "")
+{
+    return "printf '\\033[" + std::to_string(row) + ";1H" + std::string(prompt) + "'";
+}
+
+// A shell redirection, such as "<" or "2>", from or to a file.
+std::string redirection(std::string_view direction, const std::string& path)
+{
+    std::string r(direction);
+    r += shell_quoted(path);
+    return r;
+}
+
+// Writes 7 to 12 as standard output sends them to a file.
+constexpr std::string_view standard_output_bytes = "Printf test\r\n\r\nThis should be 2 lines down and left justified\r\n"
+                                                   "\r\n\r\n"
+                                                   "Test #2"
+                                                   "\r\nMore text\r\n"
+                                                   "CR/LF testing (forced newline)\r\r\n\r\r\n"
+                                                   "Should be 2 lines down and left justified\r\r\n";
+static_assert(standard_output_bytes.size() == 167);
+
+// ---------------------------------------------------------------------------
+// Expected screens
+
+// console: light cyan on black; plain: the terminal's own colours (standard
+// output, the echo of typing, the shell).
+enum class Ink { console, plain };
+
+// Rows are counted from the row on which the run starts (0), columns from 1.
+struct Placed {
+    int row;
+    int column;
+    std::string_view text;
+    Ink ink = Ink::console;
+};
+
+struct Layout {
+    std::vector<Placed> texts;
+    Position cursor;
+    // The rows that console-route scrolls bring in when the run starts on the
+    // bottom row: blank in black from edge to edge, under any text.
+    std::vector<int> console_rows;
+};
+
+// 80 columns, pause 1 and pause 2 answered with Enter alone.
+const Layout worked_80{
+    {
+        {0, 1, "Newline test"},
+        {2, 13, "This should be 2 lines down and left justified"},
+        {5, 59, "Test #2"},
+        {6, 66, "More text"},
+        {8, 1, "CR/LF testing (forced newline)"},
+        {10, 1, "Should be 2 lines down and left justified"},
+        {10, 42, "Printf test", Ink::plain},
+        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
+        {15, 1, "Test #2", Ink::plain},
+        {16, 1, "More text", Ink::plain},
+        {18, 1, "CR/LF testing (forced newline)", Ink::plain},
+        {20, 1, "Should be 2 lines down and left justified", Ink::plain},
+    },
+    {1, 21},
+    {1, 2, 3, 4, 5, 6, 7, 9, 10}, // 8 is the echo's, in the terminal's colours
+};
+
+// 40 columns: write 1's sentence and write 6 wrap on the console route, and
+// the terminal wraps the standard-output sentences.
+const Layout worked_40{
+    {
+        {0, 1, "Newline test"},
+        {2, 13, "This should be 2 lines down "},
+        {3, 1, "and left justified"},
+        {6, 19, "Test #2"},
+        {7, 26, "More text"},
+        {9, 1, "CR/LF testing (forced newline)"},
+        {11, 1, "Should be 2 lines down and left justifie"},
+        {12, 1, "d"},
+        {12, 2, "Printf test", Ink::plain},
+        {14, 1, "This should be 2 lines down and left jus", Ink::plain},
+        {15, 1, "tified", Ink::plain},
+        {18, 1, "Test #2", Ink::plain},
+        {19, 1, "More text", Ink::plain},
+        {21, 1, "CR/LF testing (forced newline)", Ink::plain},
+        {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
+        {24, 1, "d", Ink::plain},
+    },
+    {1, 25},
+    {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12},
+};
+
+// Started after a two-character prompt: the first writes go on from it, and
+// the echo of pause 1's Enter brings everything after back to the left edge.
+const Layout after_prompt_80{
+    {
+        {0, 1, "$ ", Ink::plain},
+        {0, 3, "Newline test"},
+        {2, 15, "This should be 2 lines down and left justified"},
+        {5, 61, "Test #2"},
+        {6, 68, "More text"},
+        {8, 1, "CR/LF testing (forced newline)"},
+        {10, 1, "Should be 2 lines down and left justified"},
+        {10, 42, "Printf test", Ink::plain},
+        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
+        {15, 1, "Test #2", Ink::plain},
+        {16, 1, "More text", Ink::plain},
+        {18, 1, "CR/LF testing (forced newline)", Ink::plain},
+        {20, 1, "Should be 2 lines down and left justified", Ink::plain},
+    },
+    {1, 21},
+    {},
+};
+
+const Layout after_prompt_40{
+    {
+        {0, 1, "$ ", Ink::plain},
+        {0, 3, "Newline test"},
+        {2, 15, "This should be 2 lines dow"},
+        {3, 1, "n and left justified"},
+        {6, 21, "Test #2"},
+        {7, 28, "More text"},
+        {9, 1, "CR/LF testing (forced newline)"},
+        {11, 1, "Should be 2 lines down and left justifie"},
+        {12, 1, "d"},
+        {12, 2, "Printf test", Ink::plain},
+        {14, 1, "This should be 2 lines down and left jus", Ink::plain},
+        {15, 1, "tified", Ink::plain},
+        {18, 1, "Test #2", Ink::plain},
+        {19, 1, "More text", Ink::plain},
+        {21, 1, "CR/LF testing (forced newline)", Ink::plain},
+        {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
+        {24, 1, "d", Ink::plain},
+    },
+    {1, 25},
+    {},
+};
+
+// Pause 1 answered with "x" and Enter: the echo shows the x where write 4
+// left the cursor, and pause 2 takes the LF without waiting, so nothing
+// moves standard output's last two writes down a row.
+const Layout one_character_80{
+    {
+        {0, 1, "Newline test"},
+        {2, 13, "This should be 2 lines down and left justified"},
+        {5, 59, "Test #2"},
+        {6, 66, "More text"},
+        {7, 75, "x", Ink::plain},
+        {8, 1, "CR/LF testing (forced newline)"},
+        {10, 1, "Should be 2 lines down and left justified"},
+        {10, 42, "Printf test", Ink::plain},
+        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
+        {15, 1, "Test #2", Ink::plain},
+        {16, 1, "More text", Ink::plain},
+        {17, 1, "CR/LF testing (forced newline)", Ink::plain},
+        {19, 1, "Should be 2 lines down and left justified", Ink::plain},
+    },
+    {1, 20},
+    {},
+};
+
+// Standard input from a file: no echo, so write 5 starts where write 4 left
+// the cursor, in column 75, and wraps.
+const Layout input_from_file_80{
+    {
+        {0, 1, "Newline test"},
+        {2, 13, "This should be 2 lines down and left justified"},
+        {5, 59, "Test #2"},
+        {6, 66, "More text"},
+        {7, 75, "CR/LF "},
+        {8, 1, "testing (forced newline)"},
+        {10, 1, "Should be 2 lines down and left justified"},
+        {10, 42, "Printf test", Ink::plain},
+        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
+        {15, 1, "Test #2", Ink::plain},
+        {16, 1, "More text", Ink::plain},
+        {17, 1, "CR/LF testing (forced newline)", Ink::plain},
+        {19, 1, "Should be 2 lines down and left justified", Ink::plain},
+    },
+    {1, 20},
+    {},
+};
+
+// Standard output away from the screen: the console phase only, and the
+// echo of pause 2's Enter.
+const Layout console_phase_80{
+    {
+        {0, 1, "Newline test"},
+        {2, 13, "This should be 2 lines down and left justified"},
+        {5, 59, "Test #2"},
+        {6, 66, "More text"},
+        {8, 1, "CR/LF testing (forced newline)"},
+        {10, 1, "Should be 2 lines down and left justified"},
+    },
+    {1, 11},
+    {},
+};
+
+// The console route's bytes with neither a terminal nor typing: no echo.
+const Layout console_phase_unanswered_80{
+    {
+        {0, 1, "Newline test"},
+        {2, 13, "This should be 2 lines down and left justified"},
+        {5, 59, "Test #2"},
+        {6, 66, "More text"},
+        {7, 75, "CR/LF "},
+        {8, 1, "testing (forced newline)"},
+        {10, 1, "Should be 2 lines down and left justified"},
+    },
+    {42, 10},
+    {},
+};
+
+Screen expected_screen(Size size, const Layout& layout, int first_row, bool with_console_rows = false)
+{
+    Screen screen(size);
+    if (with_console_rows) {
+        for (const int row : layout.console_rows) {
+            for (int column = 1; column <= size.columns; ++column)
+                screen.at({column, first_row + row}).background = black;
+        }
+    }
+    for (const Placed& p : layout.texts) {
+        for (std::size_t i = 0; i < p.text.size(); ++i) {
+            Cell& cell = screen.at({p.column + static_cast<int>(i), first_row + p.row});
+            cell.glyph = static_cast<unsigned char>(p.text[i]);
+            cell.foreground = p.ink == Ink::console ? light_cyan : default_colour;
+            cell.background = p.ink == Ink::console ? black : default_colour;
+        }
+    }
+    screen.cursor = {layout.cursor.column, first_row + layout.cursor.row};
+    return screen;
+}
+
+std::string describe(const Cell& cell)
+{
+    std::ostringstream out;
+    out << '\'' << (cell.glyph < 0x80 ? static_cast<char>(cell.glyph) : '?') << "' foreground " << cell.foreground
+        << " background " << cell.background;
+    return out.str();
+}
+
+// A blank cell is compared by its background alone: a terminal erases with
+// the background only, so an erased cell's foreground means nothing.
+bool cells_match(const Cell& expected, const Cell& actual)
+{
+    if (expected.glyph != actual.glyph || expected.background != actual.background)
+        return false;
+    return expected.glyph == U' ' || expected.foreground == actual.foreground;
+}
+
+testing::AssertionResult same_screen(const Screen& expected, const Screen& actual)
+{
+    std::ostringstream differences;
+    int count = 0;
+    if (expected.cursor != actual.cursor) {
+        differences << "cursor: expected column " << expected.cursor.column << " row " << expected.cursor.row
+                    << ", got column " << actual.cursor.column << " row " << actual.cursor.row << '\n';
+        ++count;
+    }
+    for (int row = 1; row <= expected.size.rows; ++row) {
+        for (int column = 1; column <= expected.size.columns; ++column) {
+            const Cell& e = expected.at({column, row});
+            const Cell& a = actual.at({column, row});
+            if (!cells_match(e, a) && ++count <= 20)
+                differences << "row " << row << " column " << column << ": expected " << describe(e) << ", got "
+                            << describe(a) << '\n';
+        }
+    }
+    if (count == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << count << " differences\n"
+                                       << differences.str() << "expected:" << expected << "got:" << actual;
+}
+
+// The characters and the cursor: enough to tell that a run's output has all
+// reached the screen, as colours come in the same bytes as characters.
+bool same_characters(const Screen& expected, const Screen& actual)
+{
+    if (expected.cursor != actual.cursor)
+        return false;
+    for (std::size_t i = 0; i < expected.cells.size(); ++i) {
+        if (expected.cells[i].glyph != actual.cells[i].glyph)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+// A pause that waits for a line: when the screen shows that the program has
+// reached it, the keys are typed.
+struct Pause {
+    bool (*reached)(const Screen&);
+    std::vector<std::string> keys;
+};
+
+// Write 4 has ended: the console's "More text" is out and the cursor stands
+// below the cell after it.
+bool at_pause_1(const Screen& screen)
+{
+    const auto more = screen.find_first("More text");
+    return more && screen.cursor == Position{more->column + 9, more->row + 1};
+}
+
+// Write 10 has ended: standard output's "More text" is out at the left edge
+// and the cursor at the start of the next row.
+bool at_pause_2(const Screen& screen)
+{
+    const auto more = screen.find_last("More text");
+    return more && more->column == 1 && screen.at(*more).foreground == default_colour &&
+           screen.cursor == Position{1, more->row + 1};
+}
+
+// With standard output away from the screen, write 6 is the last one shown:
+// the cursor stands right after its sentence.
+bool at_pause_2_after_console_phase(const Screen& screen)
+{
+    constexpr std::string_view last_sentence = "Should be 2 lines down and left justified";
+    const auto sentence = screen.find_last(last_sentence);
+    return sentence && screen.cursor == Position{sentence->column + static_cast<int>(last_sentence.size()),
+                                                 sentence->row};
+}
+
+const std::vector<Pause> enter_at_both_pauses{{at_pause_1, {"Enter"}}, {at_pause_2, {"Enter"}}};
+
+// Answers the pauses that wait, waits for the end of the run, and reads the
+// finished screen once all of the run's output is on it.
+void finish_run(TmuxPane& pane, const std::vector<Pause>& pauses, int expected_status, const Screen& expected,
+                Screen& finished)
+{
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        ASSERT_TRUE(pane.wait_for(pauses[i].reached)) << "pause " << i + 1 << " not reached:" << pane.last();
+        pane.send_keys(pauses[i].keys);
+    }
+    const auto status = pane.wait_for_end();
+    ASSERT_TRUE(status.has_value()) << "the run did not end:" << pane.last();
+    EXPECT_EQ(*status, expected_status);
+    pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
+    finished = pane.screen();
+}
+
+// ---------------------------------------------------------------------------
+// The harness itself, against what tmux is known to hold.
+
+TEST(TmuxPaneHarness, ReadsCharactersColoursErasedBackgroundsAndCursor)
+{
+    TmuxPane pane({20, 4});
+    // Row 2 carries row 1's colours on; row 3 ends erased in blue.
+    pane.start({.command = {"printf", "\\033[96;40mA\\n B\\033[m C\\n\\033[38;5;200;48;5;17mD\\033[44m\\033[K\\033[m"}});
+    ASSERT_EQ(pane.wait_for_end(), 0);
+
+    Screen expected({20, 4});
+    expected.at({1, 1}) = {U'A', light_cyan, black};
+    expected.at({1, 2}) = {U' ', light_cyan, black};
+    expected.at({2, 2}) = {U'B', light_cyan, black};
+    expected.at({4, 2}) = {U'C', default_colour, default_colour};
+    expected.at({1, 3}) = {U'D', 200, 17};
+    expected.cursor = {2, 3};
+    ASSERT_TRUE(pane.wait_for([&](const Screen& s) { return s == expected; })) << pane.last();
+
+    for (int column = 2; column <= 20; ++column)
+        expected.at({column, 3}) = {U' ', default_colour, 4};
+    EXPECT_EQ(pane.screen(), expected);
+}
+
+// ---------------------------------------------------------------------------
+// The finished screen at the console, by where the run starts and how the
+// pauses are answered.
+
+struct ConsoleCase {
+    const char* name;
+    Size size;
+    int start_row;
+    std::string_view prompt;
+    const Layout* layout;
+    std::vector<Pause> pauses;
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FinishedScreen : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
+{
+    const ConsoleCase& c = GetParam();
+    // A run started on the bottom row scrolls at every line end, and ends
+    // with the cursor on the bottom row.
+    const bool on_bottom_row = c.start_row == c.size.rows;
+    const int first_row = on_bottom_row ? c.size.rows - c.layout->cursor.row : c.start_row;
+    const Screen expected = expected_screen(c.size, *c.layout, first_row, on_bottom_row);
+
+    std::vector<Screen> finished(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path_name(both_paths[path]));
+        TmuxPane pane(c.size);
+        pane.start({.command = newline_test(both_paths[path]), .before = placed_at(c.start_row, c.prompt)});
+        finish_run(pane, c.pauses, 0, expected, finished[path]);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(same_screen(expected, finished[path]));
+    }
+    EXPECT_EQ(finished[0], finished[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, FinishedScreen,
+    testing::Values(ConsoleCase{"WorkedExample80", {80, 30}, 2, "", &worked_80, enter_at_both_pauses},
+                    ConsoleCase{"WorkedExample40", {40, 30}, 2, "", &worked_40, enter_at_both_pauses},
+                    ConsoleCase{"BottomRow80", {80, 30}, 30, "", &worked_80, enter_at_both_pauses},
+                    ConsoleCase{"BottomRow40", {40, 30}, 30, "", &worked_40, enter_at_both_pauses},
+                    ConsoleCase{"MidRow80", {80, 30}, 2, "$ ", &after_prompt_80, enter_at_both_pauses},
+                    ConsoleCase{"MidRow40", {40, 30}, 2, "$ ", &after_prompt_40, enter_at_both_pauses},
+                    ConsoleCase{"OneCharacterAtPause1", {80, 30}, 2, "", &one_character_80, {{at_pause_1, {"x", "Enter"}}}}),
+    [](const testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Standard input from a file: neither pause waits, whatever the file holds.
+
+struct InputCase {
+    const char* name;
+    std::string_view contents;
+};
+
+void PrintTo(const InputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InputFromFile : public testing::TestWithParam<InputCase> {};
+
+TEST_P(InputFromFile, NeitherPauseWaits)
+{
+    const Screen expected = expected_screen({80, 30}, input_from_file_80, 2);
+    std::vector<Screen> finished(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path_name(both_paths[path]));
+        TmuxPane pane({80, 30});
+        write_file(pane.file("input"), GetParam().contents);
+        pane.start({.command = newline_test(both_paths[path]),
+                    .redirections = redirection("<", pane.file("input")),
+                    .before = placed_at(2)});
+        finish_run(pane, {}, 0, expected, finished[path]);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(same_screen(expected, finished[path]));
+    }
+    EXPECT_EQ(finished[0], finished[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, InputFromFile,
+                         testing::Values(InputCase{"TwoLines", "yes\r\nno\r\n"}, InputCase{"Empty", ""},
+                                         InputCase{"CtrlZAfterOneCharacter", std::string_view("a\x1a b", 4)}),
+                         [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Standard output away from the screen: the console phase alone is shown.
+
+struct OutputCase {
+    const char* name;
+    // Empty: a file of the test's own.
+    std::string_view device;
+    int exit_status;
+    std::string_view errors;
+    std::string_view file_bytes;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutputAway : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputAway, ScreenShowsTheConsolePhaseOnly)
+{
+    const OutputCase& c = GetParam();
+    const Screen expected = expected_screen({80, 30}, console_phase_80, 2);
+    std::vector<Screen> finished(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path_name(both_paths[path]));
+        TmuxPane pane({80, 30});
+        const std::string output = c.device.empty() ? pane.file("output") : std::string(c.device);
+        pane.start({.command = newline_test(both_paths[path]),
+                    .redirections = redirection(">", output) + redirection(" 2>", pane.file("errors")),
+                    .before = placed_at(2)});
+        // Pause 2 still waits: standard input is the terminal.
+        finish_run(pane, {{at_pause_1, {"Enter"}}, {at_pause_2_after_console_phase, {"Enter"}}}, c.exit_status,
+                   expected, finished[path]);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(same_screen(expected, finished[path]));
+        EXPECT_EQ(read_file(pane.file("errors")), c.errors);
+        if (c.device.empty()) {
+            EXPECT_EQ(read_file(output), c.file_bytes);
+        }
+    }
+    EXPECT_EQ(finished[0], finished[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, OutputAway,
+    testing::Values(OutputCase{"ToFile", "", 0, "", standard_output_bytes},
+                    OutputCase{"ToFullDevice", "/dev/full", 1,
+                               "newline-test: standard output: No space left on device\n", ""}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// No controlling terminal at all.
+
+TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
+{
+    // Without a terminal to ask, the console takes an 80 by 25 screen with
+    // the cursor at its top-left corner.
+    const Screen expected = expected_screen({80, 25}, console_phase_unanswered_80, 1);
+    std::vector<Screen> shown(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path_name(both_paths[path]));
+        TempDir dir;
+        const Finished finished = run({.argv = newline_test(both_paths[path]),
+                                       .output = dir.file("output"),
+                                       .errors = dir.file("errors"),
+                                       .own_session = true},
+                                      5s);
+        ASSERT_TRUE(finished.in_time);
+        EXPECT_EQ(finished.exit_status, 0);
+        EXPECT_EQ(read_file(dir.file("output")), standard_output_bytes);
+
+        // What went to standard error, shown on a terminal of that size.
+        TmuxPane pane({80, 25});
+        pane.start({.command = {"cat", dir.file("errors")}, .before = "stty -opost"});
+        ASSERT_EQ(pane.wait_for_end(), 0);
+        pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
+        shown[path] = pane.screen();
+        EXPECT_TRUE(same_screen(expected, shown[path]));
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+}
+
+// ---------------------------------------------------------------------------
+// The terminal as the shell gets it back.
+
+TEST(TerminalAfterTheRun, HasTheShellsLineSettingsAndColours)
+{
+    for (const auto& arguments : both_paths) {
+        SCOPED_TRACE(path_name(arguments));
+        TmuxPane pane({80, 30});
+        const std::string before = shell_quoted(pane.file("before"));
+        const std::string after = shell_quoted(pane.file("after"));
+        pane.start({.command = newline_test(arguments),
+                    .before = "stty -g >" + before + "\n" + placed_at(2),
+                    .after = "stty -g >" + after + "\nprintf 'shell text'"});
+        for (const Pause& pause : enter_at_both_pauses) {
+            ASSERT_TRUE(pane.wait_for(pause.reached)) << pane.last();
+            pane.send_keys(pause.keys);
+        }
+        ASSERT_EQ(pane.wait_for_end(), 0) << pane.last();
+
+        EXPECT_FALSE(read_file(pane.file("before")).empty());
+        EXPECT_EQ(read_file(pane.file("before")), read_file(pane.file("after")));
+        // The run ends at the start of row 23 (2 + 21), where the shell's text follows.
+        ASSERT_TRUE(pane.wait_for([](const Screen& s) { return s.cursor == Position{11, 23}; })) << pane.last();
+        const Screen& screen = pane.last();
+        EXPECT_EQ(screen.row_text(23).substr(0, 10), "shell text");
+        for (int column = 1; column <= 10; ++column) {
+            EXPECT_EQ(screen.at({column, 23}).foreground, default_colour) << "column " << column;
+            EXPECT_EQ(screen.at({column, 23}).background, default_colour) << "column " << column;
+        }
+    }
+}
+
+} // namespace
+} // namespace newline_test::e2e
