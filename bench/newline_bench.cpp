@@ -1,0 +1,315 @@
+// Measures newline-test: the cursor queries a run makes, the bytes its
+// console route sends against the texts' own bytes, and the time and memory
+// of a whole run against /bin/true. Run through bench/run.sh.
+//
+// Usage: newline-bench [--runs N] --probe STARTUP_PROBE BINARY [BINARY...]
+#include "bytes_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+using namespace newline_test::bytes;
+
+namespace {
+
+// The console route's writes, in order.
+constexpr std::string_view console_texts[] = {
+    "Newline test\n\nThis should be 2 lines down and left justified\n",
+    "\n\n",
+    "Test #2",
+    "\nMore text\n",
+    "CR/LF testing (forced newline)\r\n\r\n",
+    "Should be 2 lines down and left justified",
+};
+constexpr int console_text_count = static_cast<int>(std::size(console_texts));
+
+std::string printable(std::string_view text)
+{
+    std::string p;
+    for (const char c : text)
+        if (c != '\n' && c != '\r')
+            p += c;
+    return p;
+}
+
+struct Path {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+const Path paths[] = {{"character-at-a-time (no argument)", {}}, {"composed (an argument)", {"x"}}};
+
+Session base(const std::string& binary, const Path& path)
+{
+    Session s;
+    s.binary = binary;
+    s.arguments = path.arguments;
+    return s;
+}
+
+int queries(const Recording& r)
+{
+    return count(r.sequences, Origin::program, Kind::query);
+}
+
+void report_queries(const std::string& binary)
+{
+    struct Setting {
+        const char* name;
+        void (*apply)(Session&);
+    };
+    const Setting settings[] = {
+        {"interactive: Enter typed at both pauses", [](Session&) {}},
+        {"interactive, a line typed ahead at pause 1", [](Session& s) { s.typed_lines = {"ab\r"}; }},
+        {"stdin from a file", [](Session& s) { s.input = Stream::file; s.input_text = "ab\n"; }},
+        {"stdout to a file", [](Session& s) { s.output = Stream::file; }},
+        {"stdin and stdout files, terminal on stderr only", [](Session& s) {
+             s.terminal = Terminal::open_only;
+             s.input = Stream::file;
+             s.output = Stream::file;
+         }},
+        {"no terminal at all", [](Session& s) {
+             s.terminal = Terminal::none;
+             s.input = Stream::file;
+             s.output = Stream::file;
+         }},
+        {"TERM=dumb", [](Session& s) { s.environment = {"TERM=dumb"}; }},
+        {"a terminal that never answers", [](Session& s) { s.answers_queries = false; }},
+    };
+    std::printf("\nRound trips: cursor queries (ESC[6n) per run\n");
+    std::printf("  %-50s %20s %12s\n", "", "char-at-a-time", "composed");
+    for (const Setting& setting : settings) {
+        std::printf("  %-50s", setting.name);
+        for (const Path& path : paths) {
+            Session s = base(binary, path);
+            setting.apply(s);
+            const Recording r = record(s);
+            if (!r.in_time || !r.problem.empty())
+                std::printf(" %*s", path.arguments.empty() ? 20 : 12, r.in_time ? r.problem.c_str() : "timed out");
+            else
+                std::printf(" %*d", path.arguments.empty() ? 20 : 12, queries(r));
+        }
+        std::printf("\n");
+    }
+}
+
+struct Tally {
+    int bytes = 0;
+    int glyphs = 0;
+    std::map<Kind, std::pair<int, int>> by_kind; // count, bytes
+    int changing_nothing = 0;
+
+    void add(const Sequence& s)
+    {
+        bytes += static_cast<int>(s.bytes.size());
+        auto& [n, b] = by_kind[s.kind];
+        ++n;
+        b += static_cast<int>(s.bytes.size());
+        changing_nothing += s.changed_nothing;
+    }
+    std::string cell(Kind kind) const
+    {
+        const auto it = by_kind.find(kind);
+        if (it == by_kind.end())
+            return "-";
+        return std::to_string(it->second.first) + " (" + std::to_string(it->second.second) + " B)";
+    }
+};
+
+// The console route's bytes cut into its writes: a query opens a write, the
+// reset to the terminal's colours closes one. A write that sets no colour
+// (line feeds only) has no reset and stays with the write after it.
+struct Segment {
+    std::string label;
+    int text_bytes = 0;
+    Tally sent;
+};
+
+std::vector<Segment> segments_of(const std::vector<Sequence>& sequences)
+{
+    std::vector<std::pair<std::string, Tally>> raw(1);
+    for (const Sequence& s : sequences) {
+        if (s.origin != Origin::program || s.kind == Kind::query)
+            continue;
+        if (s.kind == Kind::glyph)
+            raw.back().first += s.bytes;
+        raw.back().second.add(s);
+        if (s.kind == Kind::rendition && s.bytes == "\x1b[m")
+            raw.emplace_back();
+    }
+    if (raw.back().second.bytes == 0)
+        raw.pop_back();
+
+    std::vector<Segment> segments;
+    int next = 0;
+    for (auto& [glyphs, tally] : raw) {
+        Segment segment{{}, 0, tally};
+        std::string matched;
+        const int first = next;
+        while (next < console_text_count) {
+            const std::string part = printable(console_texts[next]);
+            matched += part;
+            segment.text_bytes += static_cast<int>(console_texts[next].size());
+            ++next;
+            if (matched == glyphs && (!part.empty() || glyphs.empty()))
+                break;
+        }
+        segment.label = matched == glyphs ? std::to_string(first + 1) : "?";
+        for (int i = first + 2; i <= next && matched == glyphs; ++i)
+        {
+            segment.label += '+';
+            segment.label += std::to_string(i);
+        }
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+void report_bytes_for(const std::string& binary, const char* screen_name, int columns, int rows, int row, bool per_write)
+{
+    int texts = 0;
+    for (const std::string_view t : console_texts)
+        texts += static_cast<int>(t.size());
+    std::printf("\nBytes the console route sends: %s, stdout to a file (texts: %d B)\n", screen_name, texts);
+    std::printf("  %-34s %-7s %6s %6s %-12s %-13s %-12s %-11s %s\n", "path", "writes", "text", "sent", "glyphs",
+                "moves", "colours", "erasures", "changing nothing");
+    for (const Path& path : paths) {
+        Session s = base(binary, path);
+        s.output = Stream::file;
+        s.columns = columns;
+        s.rows = rows;
+        s.start_row = row;
+        const Recording r = record(s);
+        if (!r.in_time || !r.problem.empty()) {
+            std::printf("  %-34s %s\n", path.name, r.in_time ? r.problem.c_str() : "timed out");
+            continue;
+        }
+        Tally run;
+        for (const Sequence& q : r.sequences)
+            if (q.origin == Origin::program && q.kind != Kind::query)
+                run.add(q);
+        const auto line = [&](const char* name, const std::string& label, int text, const Tally& t) {
+            std::printf("  %-34s %-7s %6d %6d %-12s %-13s %-12s %-11s %d\n", name, label.c_str(), text, t.bytes,
+                        t.cell(Kind::glyph).c_str(), t.cell(Kind::motion).c_str(), t.cell(Kind::rendition).c_str(),
+                        t.cell(Kind::erasure).c_str(), t.changing_nothing);
+        };
+        if (per_write)
+            for (const Segment& segment : segments_of(r.sequences))
+                line(path.name, segment.label, segment.text_bytes, segment.sent);
+        line(path.name, "run", texts, run);
+        std::printf("  %-34s %-7s sent/text %.2f; queries %d (%d B sent, answers not counted)\n", "", "",
+                    static_cast<double>(run.bytes) / texts, queries(r), queries(r) * 4);
+    }
+}
+
+struct Sample {
+    double wall_us, cpu_us;
+    long maxrss_kib;
+};
+
+template <typename T>
+T quantile(std::vector<T> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+void report_startup(const std::string& probe, const std::vector<std::string>& binaries, int runs)
+{
+    char dir_pattern[] = "/tmp/newline-bench.XXXXXX";
+    if (!mkdtemp(dir_pattern)) {
+        std::perror("mkdtemp");
+        return;
+    }
+    const std::string dir = dir_pattern;
+    std::ofstream(dir + "/input") << "\n\n";
+
+    std::vector<std::string> commands = {"/bin/true"};
+    for (const std::string& b : binaries) {
+        commands.push_back(b);
+        commands.push_back(b + " x");
+    }
+    std::string line = probe + " " + std::to_string(runs) + " " + dir + "/input " + dir + "/output";
+    for (const std::string& c : commands)
+        line += " '" + c + "'";
+    std::vector<std::vector<Sample>> samples(commands.size());
+    if (FILE* p = popen(line.c_str(), "r")) {
+        int index;
+        long long wall_ns, user_us, sys_us;
+        long rss;
+        while (std::fscanf(p, "%d %lld %ld %lld %lld", &index, &wall_ns, &rss, &user_us, &sys_us) == 5)
+            samples.at(static_cast<std::size_t>(index))
+                .push_back({wall_ns / 1000.0, static_cast<double>(user_us + sys_us), rss});
+        pclose(p);
+    }
+    std::filesystem::remove_all(dir);
+
+    std::printf("\nStart-up and memory: a whole run, stdin from a file, stdout to a file, no terminal;\n"
+                "%d runs of each, interleaved (wall time from fork to reaping)\n",
+                runs);
+    std::printf("  %-60s %10s %10s %10s %12s %12s %10s\n", "command", "wall p50", "p10", "p90", "user+sys p50",
+                "maxrss p50", "max");
+    double true_wall = 0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const auto& v = samples[i];
+        if (v.empty()) {
+            std::printf("  %-60s no samples\n", commands[i].c_str());
+            continue;
+        }
+        std::vector<double> wall, cpu;
+        std::vector<long> rss;
+        for (const Sample& s : v) {
+            wall.push_back(s.wall_us);
+            cpu.push_back(s.cpu_us);
+            rss.push_back(s.maxrss_kib);
+        }
+        const double median = quantile(wall, 0.5);
+        if (i == 0)
+            true_wall = median;
+        std::printf("  %-60s %8.0fus %8.0fus %8.0fus %10.0fus %8ld KiB %6ld KiB", commands[i].c_str(), median,
+                    quantile(wall, 0.1), quantile(wall, 0.9), quantile(cpu, 0.5), quantile(rss, 0.5),
+                    *std::max_element(rss.begin(), rss.end()));
+        if (i > 0 && true_wall > 0)
+            std::printf("  x%.2f", median / true_wall);
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 200;
+    std::string probe;
+    std::vector<std::string> binaries;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (a == "--probe" && i + 1 < argc)
+            probe = argv[++i];
+        else
+            binaries.push_back(std::filesystem::absolute(argv[i]).string());
+    }
+    if (binaries.empty() || probe.empty() || runs < 1) {
+        std::fprintf(stderr, "usage: %s [--runs N] --probe STARTUP_PROBE BINARY [BINARY...]\n", argv[0]);
+        return 2;
+    }
+    for (const std::string& binary : binaries) {
+        std::printf("==== %s\n", binary.c_str());
+        report_queries(binary);
+        report_bytes_for(binary, "80x25 from the top-left", 80, 25, 1, true);
+        report_bytes_for(binary, "40x25 from the bottom row (wraps and scrolls)", 40, 25, 25, false);
+    }
+    std::printf("\n");
+    report_startup(probe, binaries, runs);
+    return 0;
+}

@@ -1,0 +1,269 @@
+// What the program sends to the terminal, counted from the bytes that reach
+// a terminal emulator: how often it asks where the cursor is, and whether
+// the console route sends anything that changes nothing.
+#include "bytes_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace newline_test::bytes {
+namespace {
+
+// The console route's six texts, as the program writes them.
+constexpr std::string_view console_texts[] = {
+    "Newline test\n\nThis should be 2 lines down and left justified\n",
+    "\n\n",
+    "Test #2",
+    "\nMore text\n",
+    "CR/LF testing (forced newline)\r\n\r\n",
+    "Should be 2 lines down and left justified",
+};
+
+int console_characters()
+{
+    int characters = 0;
+    for (const std::string_view text : console_texts)
+        characters += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n' && c != '\r'; }));
+    return characters;
+}
+
+std::vector<std::string> composed() { return {"composed"}; }
+std::vector<std::string> character_at_a_time() { return {}; }
+
+Session interactive(std::vector<std::string> arguments)
+{
+    Session s;
+    s.binary = NEWLINE_TEST_BINARY;
+    s.arguments = std::move(arguments);
+    return s;
+}
+
+int queries(const Recording& r)
+{
+    return count(r.sequences, Origin::program, Kind::query);
+}
+
+// Each sequence that changed nothing, at the end of what came just before it.
+std::string changing_nothing(const Recording& r, Kind kind)
+{
+    std::string listed;
+    for (std::size_t i = 0; i < r.sequences.size(); ++i) {
+        const Sequence& s = r.sequences[i];
+        if (s.origin != Origin::program || s.kind != kind || !s.changed_nothing)
+            continue;
+        std::string context;
+        for (std::size_t j = i >= 4 ? i - 4 : 0; j <= i; ++j)
+            context += r.sequences[j].bytes;
+        listed += "\n  #" + std::to_string(i) + ", at the end of: ";
+        for (const char c : context)
+            listed += c == '\x1b' ? std::string("ESC") : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    return listed;
+}
+
+// A run that ended by itself, in time, and showed the console's texts: a
+// count of queries says nothing about a run that never got going.
+void expect_complete_run(const Recording& r)
+{
+    EXPECT_TRUE(r.in_time);
+    EXPECT_EQ(r.problem, "");
+    EXPECT_TRUE(r.exit_status.has_value());
+    EXPECT_GE(count(r.sequences, Origin::program, Kind::glyph), console_characters());
+}
+
+struct QueryCase {
+    const char* name;
+    Session session;
+    int at_most;
+};
+
+Session with(Session s, auto change)
+{
+    change(s);
+    return s;
+}
+
+void PrintTo(const QueryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CursorQueries : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(CursorQueries, StayWithinTheirBound)
+{
+    const QueryCase& c = GetParam();
+    const Recording r = record(c.session);
+    expect_complete_run(r);
+    EXPECT_LE(queries(r), c.at_most);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CursorQueries,
+    testing::Values(
+        // Where the run starts and after the echo at pause 1; pause 2 is
+        // followed by standard output only.
+        QueryCase{"InteractiveCharacterAtATime", interactive(character_at_a_time()), 2},
+        QueryCase{"InteractiveComposed", interactive(composed()), 2},
+        QueryCase{"OutputToFile", with(interactive(composed()), [](Session& s) { s.output = Stream::file; }), 2},
+        // Pause 2 takes the rest of pause 1's line without waiting.
+        QueryCase{"LineTypedAhead", with(interactive(composed()), [](Session& s) { s.typed_lines = {"ab\r"}; }), 2},
+        QueryCase{"SixtyRowScreen", with(interactive(composed()), [](Session& s) { s.rows = 60; }), 2},
+        // A terminal that took no answer within the wait is not asked again.
+        QueryCase{"TerminalNeverAnswers",
+                  with(interactive(composed()), [](Session& s) { s.answers_queries = false; }), 1},
+        QueryCase{"DumbTerminal",
+                  with(interactive(composed()), [](Session& s) { s.environment = {"TERM=dumb"}; }), 0},
+        QueryCase{"TermUnset", with(interactive(composed()), [](Session& s) { s.environment = {}; }), 0},
+        QueryCase{"NoControllingTerminal",
+                  with(interactive(composed()),
+                       [](Session& s) {
+                           s.terminal = Terminal::open_only;
+                           s.input = Stream::file;
+                       }),
+                  0},
+        QueryCase{"NoTerminalAtAll",
+                  with(interactive(composed()),
+                       [](Session& s) {
+                           s.terminal = Terminal::none;
+                           s.input = Stream::file;
+                           s.output = Stream::file;
+                       }),
+                  0}),
+    [](const testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
+
+struct InputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input_text;
+};
+
+void PrintTo(const InputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InputFromFile : public testing::TestWithParam<InputCase> {};
+
+// Nothing is typed, so nothing can move the cursor behind the console's back.
+TEST_P(InputFromFile, AsksNoMoreThanAnInteractiveRun)
+{
+    const InputCase& c = GetParam();
+    const Recording typed = record(interactive(c.arguments));
+    const Recording from_file = record(with(interactive(c.arguments), [&](Session& s) {
+        s.input = Stream::file;
+        s.input_text = c.input_text;
+    }));
+    expect_complete_run(typed);
+    expect_complete_run(from_file);
+    EXPECT_LE(queries(from_file), queries(typed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, InputFromFile,
+    testing::Values(InputCase{"CharacterAtATime", character_at_a_time(), "ab\n"},
+                    InputCase{"Composed", composed(), "ab\n"},
+                    InputCase{"EmptyFile", composed(), ""}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// Screens on which the console route moves, wraps and scrolls differently.
+struct ScreenCase {
+    const char* name;
+    Session session;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+Session on_screen(int columns, int rows, int start_column, int start_row)
+{
+    Session s;
+    s.binary = NEWLINE_TEST_BINARY;
+    // Standard output's bytes are not the console route's.
+    s.output = Stream::file;
+    s.columns = columns;
+    s.rows = rows;
+    s.start_column = start_column;
+    s.start_row = start_row;
+    return s;
+}
+
+const ScreenCase screens[] = {
+    {"Top", on_screen(80, 25, 1, 1)},
+    {"MidRow", on_screen(80, 25, 30, 5)},
+    {"BottomRowScrolls", on_screen(80, 25, 1, 25)},
+    {"FortyColumnsWrap", on_screen(40, 25, 1, 1)},
+    {"FortyColumnsWrapOnTheBottomRow", on_screen(40, 25, 1, 25)},
+    {"LineTypedAhead", with(on_screen(80, 25, 1, 1), [](Session& s) { s.typed_lines = {"ab\r"}; })},
+    {"InputFromFile", with(on_screen(80, 25, 1, 20), [](Session& s) { s.input = Stream::file; })},
+    {"DirectColour",
+     with(on_screen(80, 25, 1, 1), [](Session& s) { s.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"}; })},
+};
+
+enum class Path { character_at_a_time, composed };
+
+class ConsoleBytes : public testing::TestWithParam<std::tuple<ScreenCase, Path>> {
+protected:
+    Recording run() const
+    {
+        const auto& [screen, path] = GetParam();
+        Session s = screen.session;
+        s.arguments = path == Path::composed ? composed() : character_at_a_time();
+        return record(s);
+    }
+};
+
+// Each character is sent once: no cell is painted twice, nothing is repainted
+// at a scroll.
+TEST_P(ConsoleBytes, SendEachCharacterOnce)
+{
+    const Recording r = run();
+    ASSERT_TRUE(r.in_time);
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::glyph), console_characters());
+}
+
+TEST_P(ConsoleBytes, NeverSetTheRenditionAlreadyInForce)
+{
+    const Recording r = run();
+    ASSERT_TRUE(r.in_time);
+    ASSERT_GT(count(r.sequences, Origin::program, Kind::rendition), 0);
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::rendition, true), 0)
+        << changing_nothing(r, Kind::rendition);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ConsoleBytes,
+    testing::Combine(testing::ValuesIn(screens), testing::Values(Path::character_at_a_time, Path::composed)),
+    [](const testing::TestParamInfo<std::tuple<ScreenCase, Path>>& info) {
+        return std::string(std::get<ScreenCase>(info.param).name) +
+               (std::get<Path>(info.param) == Path::composed ? "_Composed" : "_CharacterAtATime");
+    });
+
+// The character-at-a-time path places the cursor on every character's cell
+// by design, also where it already stands; the composed path moves it only
+// where it must go.
+class ComposedBytes : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ComposedBytes, NeverMoveTheCursorToWhereItStands)
+{
+    Session s = GetParam().session;
+    s.arguments = composed();
+    const Recording r = record(s);
+    ASSERT_TRUE(r.in_time);
+    ASSERT_GT(count(r.sequences, Origin::program, Kind::motion), 0);
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::motion, true), 0) << changing_nothing(r, Kind::motion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ComposedBytes, testing::ValuesIn(screens),
+                         [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace newline_test::bytes
