@@ -26,7 +26,9 @@ struct Presentation {
 const Presentation& presentation()
 {
     static const Presentation chosen{
-        !console::takes_controls(std::getenv("TERM")),
+        // Without a terminal the console goes to standard error, most likely
+        // a file or a log, where plain text reads best.
+        !terminal::is_terminal() || !console::takes_controls(std::getenv("TERM")),
         console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
     };
     return chosen;

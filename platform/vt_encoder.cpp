@@ -74,11 +74,14 @@ void VtEncoder::move_to(Position target)
         return;
     if (target.row == cursor_.row && target.column == 1) {
         bytes_ += carriage_return;
-    } else if (target.row == cursor_.row + 1 && cursor_.row < screen_.rows &&
+    } else if (target.row > cursor_.row && target.row - cursor_.row <= 3 &&
                (target.column == 1 || (!wrap_pending_ && target.column == cursor_.column))) {
+        // Up to three indexes are no longer than the shortest placement, and
+        // a target inside the screen means none of them scrolls.
         if (target.column == 1 && cursor_.column != 1)
             bytes_ += carriage_return;
-        bytes_ += index_down;
+        for (int row = cursor_.row; row < target.row; ++row)
+            bytes_ += index_down;
     } else {
         place(target);
         return;

@@ -64,7 +64,8 @@ $(cat "$work/cpack.log")"
     [ "$contents" = $'./usr/bin/newline-test\n./usr/share/man/man1/newline-test.1' ] || fail "Debian package holds:
 $contents"
     [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
-    dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
+    # The program is linked statically: the package needs no other.
+    [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
     contents=$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
     [ "$contents" = $'bin/newline-test\nshare/man/man1/newline-test.1' ] || fail "tarball holds:
 $contents"

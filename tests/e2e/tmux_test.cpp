@@ -552,8 +552,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
 {
     // Without a terminal to ask, the console takes an 80 by 25 screen with
-    // the cursor at its top-left corner.
-    const Screen expected = expected_screen({80, 25}, console_phase_unanswered_80, 1);
+    // the cursor at its top-left corner, and writes plain text: standard
+    // error is then most likely a file or a log.
+    Screen expected = expected_screen({80, 25}, console_phase_unanswered_80, 1);
+    for (Cell& cell : expected.cells)
+        cell.foreground = cell.background = default_colour;
     std::vector<Screen> shown(both_paths.size());
     for (std::size_t path = 0; path < both_paths.size(); ++path) {
         SCOPED_TRACE(path_name(both_paths[path]));
