@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +16,20 @@ namespace dos {
 int _argc = 0;
 
 namespace {
+
+// A standard stream that the process was started without keeps its number
+// taken, by /dev/null opened for the opposite direction: every read or write
+// on it then fails as on the closed descriptor, and the console device opened
+// later cannot take the number and turn into standard input or output.
+void hold_closed_standard_streams()
+{
+    // Checked in ascending order, so that each open takes the lowest free
+    // number, the one just found closed.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
+}
 
 // Installs a handler, except for a signal that whoever started the process
 // chose to ignore.
@@ -57,7 +72,6 @@ void stop_by_signal(int signal_number)
     errno = saved_errno;
 }
 
-
 // At exit: standard output's buffer is written out, and a failure of any
 // standard-output write is told on standard error and in the exit status.
 void finish()
@@ -77,6 +91,7 @@ void finish()
 void start(int argc, char**, char**)
 {
     _argc = argc;
+    hold_closed_standard_streams();
     // A write to a closed pipe is an error to report, not the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})

@@ -72,6 +72,12 @@ void VtEncoder::move_to(Position target)
 {
     if (!wrap_pending_ && target == cursor_)
         return;
+    // On a screen one column wide the wrap is pending in column 1, where a
+    // CR moves nothing and so, on some terminals, leaves the wrap pending.
+    if (wrap_pending_ && cursor_.column == 1) {
+        place(target);
+        return;
+    }
     if (target.row == cursor_.row && target.column == 1) {
         bytes_ += carriage_return;
     } else if (target.row > cursor_.row && target.row - cursor_.row <= 3 &&

@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                    light_cyan + "a\r\x1b" "D\x1b[2K" + reset},
         EncodeCase{"FewLfsAreIndexes", {80, 25}, {7, 1}, "\n\n", false, "\x1b" "D\x1b" "D"},
         EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n", false, "\x1b[5;7H"},
+        EncodeCase{"OneColumnWrapIsEndedByAPlacement", {1, 3}, {1, 1}, "ab", false,
+                   light_cyan + "a\x1b[2;1Hb\x1b[3;1H" + reset},
         EncodeCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", false, ""},
         EncodeCase{"LfInTheLastRowWithoutTextPaints", {80, 25}, {7, 25}, "\n", false,
                    "\x1b" "D" + light_cyan + "\x1b[2K" + reset}),

@@ -1,0 +1,257 @@
+// newline-test with standard streams that are closed, full, broken, not a
+// terminal or a terminal that went away: the run goes to its end, and the
+// exit status and standard error tell whether all standard output was
+// written.
+#include "signals_pty.h"
+#include "signals_tmux.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace signals_e2e {
+namespace {
+
+// One row of a finished screen: what the console route wrote, in light cyan
+// on black, then what standard output wrote, in the terminal's colours.
+struct Row {
+    std::string console;
+    std::string standard_output;
+};
+
+struct Layout {
+    std::vector<Row> rows;
+    int cursor_column;
+    int cursor_row;
+};
+
+const std::vector<Row> console_rows_before_first_pause = {
+    {"Newline test", ""},
+    {"", ""},
+    {"            This should be 2 lines down and left justified", ""},
+    {"", ""},
+    {"", ""},
+    {"                                                          Test #2", ""},
+    {"                                                                 More text", ""},
+};
+
+Layout with_first_rows(std::vector<Row> rest, int cursor_column, int cursor_row)
+{
+    Layout layout{console_rows_before_first_pause, cursor_column, cursor_row};
+    layout.rows.insert(layout.rows.end(), rest.begin(), rest.end());
+    return layout;
+}
+
+// Enter at both pauses; standard output goes elsewhere.
+const Layout typed_lines_console_only = with_first_rows(
+    {
+        {"", ""},
+        {"CR/LF testing (forced newline)", ""},
+        {"", ""},
+        {"Should be 2 lines down and left justified", ""},
+    },
+    0, 11);
+
+// Nothing typed is echoed, so write 5 goes on from where write 4 ended and
+// wraps at the right edge.
+const std::vector<Row> console_rows_after_unechoed_pause = {
+    {"                                                                          CR/LF", ""},
+    {"testing (forced newline)", ""},
+    {"", ""},
+};
+
+Layout unechoed(std::vector<Row> rest, int cursor_column, int cursor_row)
+{
+    Layout layout = with_first_rows(console_rows_after_unechoed_pause, cursor_column, cursor_row);
+    layout.rows.insert(layout.rows.end(), rest.begin(), rest.end());
+    return layout;
+}
+
+const Layout unechoed_both_routes = unechoed(
+    {
+        {"Should be 2 lines down and left justified", "Printf test"},
+        {"", ""},
+        {"", "This should be 2 lines down and left justified"},
+        {"", ""},
+        {"", ""},
+        {"", "Test #2"},
+        {"", "More text"},
+        {"", "CR/LF testing (forced newline)"},
+        {"", ""},
+        {"", "Should be 2 lines down and left justified"},
+    },
+    0, 20);
+
+const Layout unechoed_console_only = unechoed({{"Should be 2 lines down and left justified", ""}}, 41, 10);
+
+void expect_layout(const Screen& screen, const Layout& layout)
+{
+    for (int row = 0; row < static_cast<int>(screen.rows.size()); ++row) {
+        const Row expected = row < static_cast<int>(layout.rows.size()) ? layout.rows[static_cast<std::size_t>(row)] : Row{};
+        ASSERT_EQ(screen.text(row), expected.console + expected.standard_output) << "row " << row << '\n'
+                                                                                 << screen.dump();
+        for (int column = 0; column < static_cast<int>(screen.text(row).size()); ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            const Cell cell = screen.cell(row, column);
+            if (at < expected.console.size() && expected.console[at] != ' ') {
+                EXPECT_TRUE(cell.foreground == light_cyan && cell.background == black)
+                    << "row " << row << " column " << column;
+            } else if (at >= expected.console.size()) {
+                EXPECT_TRUE(cell.foreground == default_colour && cell.background == default_colour)
+                    << "row " << row << " column " << column;
+            }
+        }
+    }
+    EXPECT_EQ(screen.cursor_column, layout.cursor_column);
+    EXPECT_EQ(screen.cursor_row, layout.cursor_row);
+}
+
+// More than a refill's worth: a NUL, a 0x1A in the middle, no final newline.
+std::string binary_input()
+{
+    std::string bytes = "A";
+    bytes += '\0';
+    for (int i = 0; bytes.size() < 1 << 20; ++i)
+        bytes += static_cast<char>(i % 256);
+    bytes[300] = '\x1a';
+    return bytes;
+}
+
+struct StreamCase {
+    const char* name;
+    std::string command; // run by sh in the pane
+    int typed_pauses;    // pauses that wait for a key at the terminal
+    const char* key;
+    int status;
+    const char* failure; // the system's text for the failed standard-output write
+    std::optional<std::string> output;
+    const Layout* layout;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OddStandardStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(OddStandardStream, RunEndsAndTellsTheTruth)
+{
+    const StreamCase& c = GetParam();
+    ScratchDirectory scratch;
+    write_file(scratch.path("in"), binary_input());
+    TmuxPane pane(80, 25, c.command, scratch);
+    Pauses pauses{ProcessView(pane.pid())};
+    for (int pause = 1; pause <= c.typed_pauses; ++pause) {
+        ASSERT_TRUE(pauses.reach_next()) << "pause " << pause;
+        pane.keys({c.key});
+    }
+    const auto ending = pane.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, c.status);
+    EXPECT_FALSE(ending->signal);
+
+    const std::string expected_error = c.failure ? std::string("newline-test: standard output: ") + c.failure + "\n" : "";
+    EXPECT_EQ(read_file(scratch.path("err")), expected_error);
+    if (c.output) {
+        // A reader on a pipe may write its file after the program has ended.
+        EXPECT_TRUE(eventually([&] { return read_file(scratch.path("out")) == *c.output; }))
+            << read_file(scratch.path("out"));
+    }
+    expect_layout(pane.screen(), *c.layout);
+}
+
+const std::string program_to_err = "exec \"$NEWLINE_TEST\" 2>\"$SCRATCH/err\" ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddStandardStream,
+    testing::Values(
+        StreamCase{"OutputClosed", program_to_err + ">&-", 2, "Enter", 1, "Bad file descriptor", {},
+                   &typed_lines_console_only},
+        StreamCase{"OutputFull", program_to_err + ">/dev/full", 2, "Enter", 1, "No space left on device", {},
+                   &typed_lines_console_only},
+        // The reader has ended before the program starts.
+        StreamCase{"OutputBrokenPipe", "exec bash -c 'exec > >(:); wait $!; " + program_to_err + "'", 2, "Enter", 1,
+                   "Broken pipe", {}, &typed_lines_console_only},
+        // The pipe takes all the bytes; that the reader wants only some is
+        // no failure. The reader outlives the hang-up that the program's
+        // end brings to its process group.
+        StreamCase{"OutputPipeReadInPart",
+                   "exec bash -c 'exec > >(trap \"\" HUP; exec head -c 10 > \"$SCRATCH/out\"); " + program_to_err +
+                       "'",
+                   2, "Enter", 0,
+                   nullptr, "Printf tes", &typed_lines_console_only},
+        StreamCase{"OutputFile", program_to_err + ">\"$SCRATCH/out\"", 2, "Enter", 0, nullptr, standard_output_bytes,
+                   &typed_lines_console_only},
+        // The failure cannot be told, and must not reach the screen instead.
+        StreamCase{"OutputFullErrorClosed", "exec \"$NEWLINE_TEST\" >/dev/full 2>&-", 2, "Enter", 1, nullptr, {},
+                   &typed_lines_console_only},
+        StreamCase{"InputClosed", program_to_err + "<&-", 0, nullptr, 0, nullptr, {}, &unechoed_both_routes},
+        StreamCase{"InputDirectory", program_to_err + "</", 0, nullptr, 0, nullptr, {}, &unechoed_both_routes},
+        StreamCase{"InputEmpty", program_to_err + "</dev/null", 0, nullptr, 0, nullptr, {}, &unechoed_both_routes},
+        StreamCase{"InputBinaryFile", program_to_err + "<\"$SCRATCH/in\"", 0, nullptr, 0, nullptr, {},
+                   &unechoed_both_routes},
+        StreamCase{"InputEndedAtTheTerminal", program_to_err, 2, "C-d", 0, nullptr, {}, &unechoed_both_routes},
+        // tmux takes a pane whose process holds its terminal nowhere for
+        // ended, so descriptor 3 keeps it.
+        StreamCase{"InputAndOutputClosed", program_to_err + "3<&0 <&- >&-", 0, nullptr, 1, "Bad file descriptor", {},
+                   &unechoed_console_only}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A terminal that hangs up --------------------------------------------------
+
+struct HangUpCase {
+    const char* name;
+    std::string command; // run by sh on the terminal
+    int signal;          // the run ends by this signal, or
+    int status;          // with this status when `signal` is 0
+    const char* failure;
+    std::optional<std::string> output;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HungUpAtFirstPause : public testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HungUpAtFirstPause, EndsAsTold)
+{
+    const HangUpCase& c = GetParam();
+    ScratchDirectory scratch;
+    PtyTerminal terminal({"/bin/sh", "-c", c.command},
+                         {"NEWLINE_TEST=" + program, "SCRATCH=" + scratch.root()});
+    const ProcessView run(terminal.pid());
+    ASSERT_TRUE(terminal.wait_until([&] { return run.reading_standard_input(); }));
+    terminal.hang_up();
+
+    const auto status = terminal.wait_for_exit();
+    ASSERT_TRUE(status) << "still running after the hang-up";
+    if (c.signal) {
+        ASSERT_TRUE(WIFSIGNALED(*status));
+        EXPECT_EQ(WTERMSIG(*status), c.signal);
+    } else {
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), c.status);
+    }
+    const std::string expected_error = c.failure ? std::string("newline-test: standard output: ") + c.failure + "\n" : "";
+    EXPECT_EQ(read_file(scratch.path("err")), expected_error);
+    if (c.output) {
+        EXPECT_EQ(read_file(scratch.path("out")), *c.output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HungUpAtFirstPause,
+    testing::Values(HangUpCase{"EndsTheRun", "exec \"$NEWLINE_TEST\" 2>\"$SCRATCH/err\"", SIGHUP, 0, nullptr, {}},
+                    // As under nohup: the run goes on, the pauses meet end of input.
+                    HangUpCase{"IgnoredOutputOnTheTerminal", "trap '' HUP; exec \"$NEWLINE_TEST\" 2>\"$SCRATCH/err\"",
+                               0, 1, "Input/output error", {}},
+                    HangUpCase{"IgnoredOutputToAFile",
+                               "trap '' HUP; exec \"$NEWLINE_TEST\" >\"$SCRATCH/out\" 2>\"$SCRATCH/err\"", 0, 0,
+                               nullptr, standard_output_bytes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace signals_e2e

@@ -1,0 +1,287 @@
+// newline-test under tmux: signals at its pauses, being stopped and
+// continued from a shell, a resized terminal and very small ones.
+#include "signals_tmux.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace signals_e2e {
+namespace {
+
+const std::string run_program = "exec \"$NEWLINE_TEST\"";
+// dash edits no lines, so the line settings seen at its prompt are the ones
+// the last program left behind.
+const std::string interactive_shell = "exec env -u ENV PS1='$ ' /bin/sh -i";
+
+const std::string write_5 = "CR/LF testing (forced newline)";
+const std::string write_6 = "Should be 2 lines down and left justified";
+
+// `text` as a terminal `columns` wide shows it from the left edge, each row
+// as Screen::text gives it.
+std::vector<std::string> rows_of(const std::string& text, int columns)
+{
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(columns)) {
+        std::string row = text.substr(at, static_cast<std::size_t>(columns));
+        rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+bool in_console_colours(const Cell& c)
+{
+    return c.foreground == light_cyan && c.background == black;
+}
+
+bool in_terminal_colours(const Cell& c)
+{
+    return c.foreground == default_colour && c.background == default_colour;
+}
+
+std::optional<int> row_containing(const Screen& screen, std::string_view part)
+{
+    for (int row = 0; row < static_cast<int>(screen.rows.size()); ++row) {
+        if (screen.text(row).find(part) != std::string::npos)
+            return row;
+    }
+    return std::nullopt;
+}
+
+// From write 5, which begins at the left edge: the console route's last two
+// writes and the first standard-output text, as a terminal `columns` wide
+// shows them.
+void expect_end_of_console_phase(const Screen& screen, int columns)
+{
+    const auto write_5_rows = rows_of(write_5, columns);
+    const auto first = screen.find(write_5_rows.front());
+    ASSERT_TRUE(first) << screen.dump();
+    // CR LF CR LF leaves one empty row, two when the text filled its last
+    // row and the console route wrapped at once.
+    const int empty_rows = write_5.size() % static_cast<std::size_t>(columns) == 0 ? 2 : 1;
+    std::vector<std::string> expected = write_5_rows;
+    expected.insert(expected.end(), static_cast<std::size_t>(empty_rows), "");
+    const int sentence_row = *first + static_cast<int>(expected.size());
+    for (const auto& row : rows_of(write_6 + "Printf test", columns))
+        expected.push_back(row);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(screen.text(*first + static_cast<int>(i)), expected[i]) << "row " << *first + static_cast<int>(i)
+                                                                           << '\n' << screen.dump();
+    EXPECT_TRUE(in_console_colours(screen.cell(*first, 0)));
+    // The console sentence's last character, and standard output right behind it.
+    const int last = static_cast<int>(write_6.size()) - 1;
+    EXPECT_TRUE(in_console_colours(screen.cell(sentence_row + last / columns, last % columns)));
+    EXPECT_TRUE(in_terminal_colours(screen.cell(sentence_row + (last + 1) / columns, (last + 1) % columns)));
+}
+
+// --- Signals that end the run --------------------------------------------
+
+struct EndingCase {
+    const char* name;
+    int pause;       // the pause at which the signal comes
+    const char* key; // typed at the terminal, or
+    int signal;      // sent by kill when no key is given; the ending signal either way
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EndingSignal : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingSignal, EndsTheRunByThatSignal)
+{
+    const EndingCase& c = GetParam();
+    ScratchDirectory scratch;
+    TmuxPane pane(80, 25, run_program, scratch);
+    Pauses pauses{ProcessView(pane.pid())};
+    ASSERT_TRUE(pauses.reach_next());
+    if (c.pause == 2) {
+        pane.keys({"Enter"});
+        ASSERT_TRUE(pauses.reach_next());
+    }
+    if (c.key)
+        pane.keys({c.key});
+    else
+        kill(pane.pid(), c.signal);
+
+    const auto ending = pane.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, c.signal);
+    EXPECT_FALSE(ending->status);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAPause, EndingSignal,
+                         testing::Values(EndingCase{"CtrlCAtFirstPause", 1, "C-c", SIGINT},
+                                         EndingCase{"CtrlCAtSecondPause", 2, "C-c", SIGINT},
+                                         EndingCase{"TermAtFirstPause", 1, nullptr, SIGTERM},
+                                         EndingCase{"HangUpSignalAtSecondPause", 2, nullptr, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the shell sees of a run ended by Ctrl-C: an interrupted program, its
+// own line settings back, and its own colours for what it writes next.
+TEST(InterruptedFromAShell, LeavesTheTerminalAsItWas)
+{
+    ScratchDirectory scratch;
+    TmuxPane pane(80, 25, interactive_shell, scratch);
+    const pid_t shell = pane.pid();
+    ASSERT_TRUE(eventually([&] { return pane.screen().text(0) == "$"; }));
+    pane.type("stty -g > \"$SCRATCH/before\"; \"$NEWLINE_TEST\"");
+    pane.keys({"Enter"});
+    std::optional<pid_t> run;
+    ASSERT_TRUE(eventually([&] { return (run = program_child_of(shell)).has_value(); }));
+    const ProcessView program(*run);
+    Pauses pauses(program);
+    ASSERT_TRUE(pauses.reach_next());
+
+    pane.keys({"C-c"});
+    ASSERT_TRUE(eventually([&] { return program.state() == 0; }));
+    pane.type("echo status=$? > \"$SCRATCH/status\"; stty -g > \"$SCRATCH/after\"; echo AFTER");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return pane.screen().find("AFTER").has_value(); }));
+
+    EXPECT_EQ(read_file(scratch.path("status")), "status=130\n");
+    EXPECT_EQ(read_file(scratch.path("after")), read_file(scratch.path("before")));
+    const Screen screen = pane.screen();
+    const int after = *screen.find("AFTER");
+    for (int column = 0; column < 5; ++column)
+        EXPECT_TRUE(in_terminal_colours(screen.cell(after, column))) << screen.dump();
+}
+
+// --- Stopped and continued -------------------------------------------------
+
+TEST(StoppedFromAShell, GivesTheTerminalBackAndGoesOnAfterForeground)
+{
+    ScratchDirectory scratch;
+    TmuxPane pane(80, 25, interactive_shell, scratch);
+    const pid_t shell = pane.pid();
+    ASSERT_TRUE(eventually([&] { return pane.screen().text(0) == "$"; }));
+    pane.type("stty -g > \"$SCRATCH/before\"; \"$NEWLINE_TEST\"");
+    pane.keys({"Enter"});
+    std::optional<pid_t> run;
+    ASSERT_TRUE(eventually([&] { return (run = program_child_of(shell)).has_value(); }));
+    const ProcessView program(*run);
+    Pauses pauses(program);
+    ASSERT_TRUE(pauses.reach_next());
+
+    pane.keys({"C-z"});
+    ASSERT_TRUE(eventually([&] { return program.state() == 'T'; }));
+    pane.type("jobs > \"$SCRATCH/jobs\"; stty -g > \"$SCRATCH/stopped\"");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return read_file(scratch.path("stopped")).ends_with('\n'); }));
+    EXPECT_NE(read_file(scratch.path("jobs")).find("Stopped"), std::string::npos);
+    EXPECT_EQ(read_file(scratch.path("stopped")), read_file(scratch.path("before")));
+
+    pane.type("fg");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pauses.reach_next()) << "the pause does not read after fg";
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pauses.reach_next());
+    pane.keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return program.state() == 0; }));
+    pane.type("echo status=$? > \"$SCRATCH/status\"; stty -g > \"$SCRATCH/after\"");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return read_file(scratch.path("after")).ends_with('\n'); }));
+    EXPECT_EQ(read_file(scratch.path("status")), "status=0\n");
+    EXPECT_EQ(read_file(scratch.path("after")), read_file(scratch.path("before")));
+
+    // The shell's job messages came in its own colours, and the console
+    // route went on below them, from where the cursor really was.
+    const Screen screen = pane.screen();
+    const auto stopped = row_containing(screen, "Stopped");
+    ASSERT_TRUE(stopped) << screen.dump();
+    for (int column = 0; column < static_cast<int>(screen.text(*stopped).size()); ++column)
+        EXPECT_TRUE(in_terminal_colours(screen.cell(*stopped, column))) << screen.dump();
+    const auto write_5_row = screen.find(write_5);
+    ASSERT_TRUE(write_5_row) << screen.dump();
+    EXPECT_GT(*write_5_row, *stopped + 1) << screen.dump();
+    EXPECT_EQ(screen.text(*write_5_row - 1), "") << "the echo of Enter\n" << screen.dump();
+    expect_end_of_console_phase(screen, 80);
+}
+
+// --- A resized terminal ------------------------------------------------------
+
+struct Size {
+    int columns;
+    int rows;
+};
+
+void PrintTo(const Size& c, std::ostream* out)
+{
+    *out << c.columns << "x" << c.rows;
+}
+
+std::string size_name(const testing::TestParamInfo<Size>& info)
+{
+    return testing::PrintToString(info.param);
+}
+
+class ResizedAtFirstPause : public testing::TestWithParam<Size> {};
+
+// The window shrinks around the cursor (row 8, column 75) while the program
+// waits; the next console write has to use the new size and the cursor the
+// terminal now has.
+TEST_P(ResizedAtFirstPause, NextConsoleWriteUsesTheNewSize)
+{
+    const Size size = GetParam();
+    ScratchDirectory scratch;
+    TmuxPane pane(80, 25, run_program, scratch);
+    Pauses pauses{ProcessView(pane.pid())};
+    ASSERT_TRUE(pauses.reach_next());
+    pane.resize(size.columns, size.rows);
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pauses.reach_next());
+    pane.keys({"Enter"});
+    const auto ending = pane.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 0);
+
+    expect_end_of_console_phase(pane.screen(), size.columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shrunk, ResizedAtFirstPause,
+                         testing::Values(Size{40, 20}, Size{20, 25}, Size{80, 5}, Size{30, 4}), size_name);
+
+// --- Very small terminals ----------------------------------------------------
+
+class SmallTerminal : public testing::TestWithParam<Size> {};
+
+Screen finished_run(Size size, const std::string& arguments)
+{
+    ScratchDirectory scratch;
+    TmuxPane pane(size.columns, size.rows, run_program + arguments, scratch);
+    Pauses pauses{ProcessView(pane.pid())};
+    for (int pause = 1; pause <= 2; ++pause) {
+        if (!pauses.reach_next())
+            ADD_FAILURE() << "no pause " << pause;
+        pane.keys({"Enter"});
+    }
+    const auto ending = pane.wait_for_end();
+    EXPECT_TRUE(ending && ending->status == 0);
+    return pane.screen();
+}
+
+TEST_P(SmallTerminal, BothPathsEndOnTheSameSaneScreen)
+{
+    const Size size = GetParam();
+    const Screen one_by_one = finished_run(size, "");
+    const Screen composed = finished_run(size, " composed");
+
+    EXPECT_EQ(one_by_one, composed) << "character at a time, then composed";
+    // The last standard-output text, wrapped by the terminal, ends with CR LF.
+    const auto tail = rows_of(write_6, size.columns);
+    EXPECT_EQ(one_by_one.cursor_column, 0);
+    EXPECT_EQ(one_by_one.text(one_by_one.cursor_row), "");
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const int row = one_by_one.cursor_row - static_cast<int>(tail.size() - i);
+        EXPECT_EQ(one_by_one.text(row), tail[i]) << one_by_one.dump();
+    }
+    expect_end_of_console_phase(one_by_one, size.columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal,
+                         testing::Values(Size{1, 10}, Size{2, 10}, Size{20, 25}, Size{3, 1}, Size{80, 1}),
+                         size_name);
+
+} // namespace
+} // namespace signals_e2e
