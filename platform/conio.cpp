@@ -62,21 +62,21 @@ private:
 };
 
 // Brings the window up to date with the terminal: its size now, and the
-// cursor read afresh unless only this library has moved it since. A plain
-// terminal cannot be asked; what moves its cursor behind this library's
-// back is above all the echo of a typed line, which ends at the left edge.
+// cursor read afresh unless only this library has moved it since. Where the
+// terminal cannot be asked (a plain one) or gives no answer, the cursor
+// follows what the terminal showed by itself meanwhile.
 void take_terminal_state(bool plain)
 {
     const console::Size size = terminal::screen_size();
     const bool resized = size != window.size;
     window.size = size;
     const bool moved = terminal::take_cursor_moved();
-    if (plain) {
-        if (moved)
-            window.cursor.column = 1;
-    } else if (moved || resized) {
-        if (const auto cursor = terminal::ask_cursor())
+    const std::string shown = terminal::take_shown();
+    if (moved || resized) {
+        if (const auto cursor = plain ? std::nullopt : terminal::ask_cursor())
             window.cursor = *cursor;
+        else
+            window.follow_terminal(shown);
     }
     window.place_cursor(window.cursor);
 }

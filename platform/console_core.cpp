@@ -43,4 +43,29 @@ void Window::write(std::string_view text, ScreenEffects& effects)
     }
 }
 
+void Window::follow_terminal(std::string_view shown)
+{
+    bool wrap_pending = false;
+    const auto next_row = [&] {
+        cursor.column = 1;
+        cursor.row = std::min(cursor.row + 1, size.rows);
+        wrap_pending = false;
+    };
+    for (const char c : shown) {
+        if (c == '\n') {
+            next_row();
+        } else if (c == '\r') {
+            cursor.column = 1;
+            wrap_pending = false;
+        } else {
+            if (wrap_pending)
+                next_row();
+            if (cursor.column < size.columns)
+                ++cursor.column;
+            else
+                wrap_pending = true;
+        }
+    }
+}
+
 } // namespace dos::console

@@ -51,6 +51,13 @@ struct Window {
     // move down from the bottom row scrolls the window.
     void write(std::string_view text, ScreenEffects& effects);
 
+    // Moves the cursor as the terminal moves its own when it shows `shown`
+    // by itself (standard output, the echo of typed keys): a character
+    // advances it and wraps only when the next one comes, LF goes to the
+    // left column of the next row, CR to the left column, and the bottom
+    // row scrolls.
+    void follow_terminal(std::string_view shown);
+
 private:
     void move_down(ScreenEffects& effects);
 };

@@ -1,11 +1,14 @@
 // Picks a cursor position report (CPR, ECMA-48 8.3.14: ESC [ row ; column R)
 // out of the bytes arriving on a terminal's input, where it may be preceded
-// or followed by keys the user typed.
+// or followed by keys the user typed, a key's own control sequence among
+// them. What else a terminal may send then is not taken for typed keys: a
+// garbled report (ending in R, but without its two numbers) and the report
+// to some other question (a control sequence with a private parameter, such
+// as ESC [ ? 1 ; 2 c) are dropped.
 #pragma once
 
 #include "console_core.h"
 
-#include <optional>
 #include <string>
 
 namespace dos::console {
@@ -18,24 +21,21 @@ public:
     // The last report completed.
     Position report() const { return report_; }
 
-    // Ends the reading: bytes held as the possible start of a report are
-    // given up as typed bytes.
+    // Ends the reading: what is held is dropped when it is the beginning of
+    // a report cut short (ESC [ and digits, with at most one ;), and given
+    // up as typed bytes otherwise (a lone ESC, a key's control sequence).
     void finish();
 
-    // Every byte that was not part of a report, in the order of arrival.
+    // Every byte that was neither a report nor dropped, in the order of arrival.
     std::string typed;
 
 private:
-    enum class State { ground, escape, row, column };
     void give_up();
-    // A number past this many digits is no report a terminal would send.
-    static constexpr int max_digits = 5;
 
+    enum class State { ground, escape, sequence };
     State state_ = State::ground;
+    // The bytes since ESC, while they may still be a terminal's.
     std::string held_;
-    int row_ = 0;
-    int column_ = 0;
-    int digits_ = 0;
     Position report_;
 };
 

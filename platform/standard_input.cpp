@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 namespace dos {
@@ -35,6 +36,12 @@ ssize_t read_stdin(char* into, std::size_t room)
     }
 }
 
+bool echoes()
+{
+    termios settings{};
+    return tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO);
+}
+
 // One line from the terminal, as its line discipline edited and echoed it,
 // after any keys typed ahead of it.
 ssize_t read_terminal_line(char* into, std::size_t room)
@@ -55,6 +62,8 @@ ssize_t read_terminal_line(char* into, std::size_t room)
             return waiting > 0 ? static_cast<ssize_t>(waiting) : n;
         std::string line(into + waiting, static_cast<std::size_t>(n));
         terminal::drop_late_answer(line);
+        if (echoes())
+            terminal::note_shown(line);
         if (!line.empty() || waiting > 0) {
             std::memcpy(into + waiting, line.data(), line.size());
             return static_cast<ssize_t>(waiting + line.size());

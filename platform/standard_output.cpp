@@ -85,7 +85,7 @@ int printf(const char* format, ...)
         }
         write_out(translated.data(), translated.size());
         if (device == Device::terminal)
-            terminal::note_cursor_moved();
+            terminal::note_shown(translated);
     } else {
         for (const char c : text) {
             if (c == '\n')

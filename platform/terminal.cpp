@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,10 +18,12 @@ namespace dos::terminal {
 
 namespace {
 
-// How long an ask waits for the terminal's answer. Local emulators answer
-// within a millisecond; over a remote link the answer takes a round trip,
-// some hundreds of milliseconds on the slowest links in use. A terminal that
-// has not answered within a second is taken as one that never will.
+// How long an ask waits for the terminal's answer. Measured here, tmux and
+// libvterm answer in 40 to 60 microseconds, never more than a millisecond;
+// over a remote link the answer takes a round trip, some hundreds of
+// milliseconds on the slowest links in use (a satellite hop alone is 600).
+// A terminal that has not answered within a second is taken as one that
+// never will, and the run pays that second once.
 constexpr int answer_wait_ms = 1000;
 
 constexpr std::string_view cursor_query = "\x1b[6n"; // DSR 6 (ECMA-48 8.3.35)
@@ -32,13 +35,16 @@ int fd = -1;
 bool answering = true;
 bool late_answer_due = false;
 bool cursor_moved = true;
+// Keys read while asking, and those of them that came while echo was off.
 std::string typed_ahead;
+std::string unechoed;
+std::string shown;
 
-// The line settings outside an ask and during one; a signal handler puts
-// back the first while `asking` is set.
-termios saved_settings;
-termios answer_settings;
-volatile sig_atomic_t asking = 0;
+// The line settings as the user has them, and the ones in force while
+// `changed` is set: a signal handler puts back the first then.
+termios user_settings;
+termios changed_settings;
+volatile sig_atomic_t changed = 0;
 
 void open_device()
 {
@@ -62,28 +68,38 @@ long long now_ms()
     return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-// Switches off line editing and echo so that the answer can be read as it
-// comes and is not shown.
-bool enter_answer_mode()
+// Line editing and echo off, so that an answer can be read as it comes and
+// is not shown; reads return at once.
+termios answer_settings()
 {
-    if (tcgetattr(fd, &saved_settings) != 0)
-        return false;
-    answer_settings = saved_settings;
-    answer_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    answer_settings.c_cc[VMIN] = 0;
-    answer_settings.c_cc[VTIME] = 0;
-    asking = 1;
-    if (tcsetattr(fd, TCSANOW, &answer_settings) != 0) {
-        asking = 0;
-        return false;
-    }
-    return true;
+    termios settings = user_settings;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    return settings;
 }
 
-void leave_answer_mode()
+// The user's settings, except that control characters are echoed as they
+// are: a late answer then reaches the terminal as a control sequence that
+// it ignores rather than as "^[[5;1R" on the screen.
+termios late_answer_settings()
 {
-    tcsetattr(fd, TCSANOW, &saved_settings);
-    asking = 0;
+    termios settings = user_settings;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    return settings;
+}
+
+bool change_settings(const termios& settings)
+{
+    changed_settings = settings;
+    changed = 1;
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+void put_back_settings()
+{
+    tcsetattr(fd, TCSANOW, &user_settings);
+    changed = 0;
 }
 
 bool write_all(std::string_view bytes)
@@ -102,6 +118,23 @@ bool write_all(std::string_view bytes)
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// Feeds `reader` what the terminal has sent so far, without waiting (the
+// answer settings make reads return at once); reports found are not
+// answers to anything asked now.
+void read_waiting(console::CursorReportReader& reader)
+{
+    unsigned char buffer[64];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; ++i)
+            reader.feed(buffer[i]);
+    }
 }
 
 // Reads what the terminal sends until `reader` completes an answer or the
@@ -124,15 +157,43 @@ bool read_answer(console::CursorReportReader& reader, long long deadline)
             continue;
         if (n <= 0)
             return false;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (reader.feed(buffer[i])) {
-                // Bytes after the answer are typed keys too.
-                for (ssize_t j = i + 1; j < n; ++j)
-                    reader.typed += static_cast<char>(buffer[j]);
-                return true;
-            }
+        bool answered = false;
+        // What comes with the answer is read on: keys, or more of the terminal's.
+        for (ssize_t i = 0; i < n; ++i)
+            answered = reader.feed(buffer[i]) || answered;
+        if (answered)
+            return true;
+    }
+}
+
+// How the terminal's echo would have shown keys: control characters as ^X
+// where the user has it so.
+std::string echo_of(std::string_view keys)
+{
+    std::string shown;
+    for (const char c : keys) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((user_settings.c_lflag & ECHOCTL) && (byte < 0x20 || byte == 0x7F) && c != '\n' && c != '\t') {
+            shown += '^';
+            shown += static_cast<char>(byte ^ 0x40);
+        } else {
+            shown += c;
         }
     }
+    return shown;
+}
+
+// At exit, after an ask that timed out: an answer that has come since and
+// was not read is taken off the terminal's input, so that the shell does
+// not get it; keys read with it go nowhere, as no read of standard input
+// follows. Then the user's settings come back.
+void leave_late_answer_behind()
+{
+    if (late_answer_due && change_settings(answer_settings())) {
+        console::CursorReportReader reader;
+        read_waiting(reader);
+    }
+    put_back_settings();
 }
 
 } // namespace
@@ -154,19 +215,30 @@ console::Size screen_size()
 
 std::optional<console::Position> ask_cursor()
 {
-    if (!is_terminal() || !answering || !enter_answer_mode())
+    if (!is_terminal() || !answering || tcgetattr(fd, &user_settings) != 0)
         return std::nullopt;
-    console::CursorReportReader reader;
-    const bool answered = write_all(cursor_query) && read_answer(reader, now_ms() + answer_wait_ms);
-    leave_answer_mode();
-    reader.finish();
-    typed_ahead += reader.typed;
-    if (!answered) {
-        answering = false;
-        late_answer_due = true;
+    if (!change_settings(answer_settings())) {
+        put_back_settings();
         return std::nullopt;
     }
-    return reader.report();
+    console::CursorReportReader reader;
+    // Keys typed before the ask were echoed as they came; the rest are not.
+    read_waiting(reader);
+    const std::size_t echoed = reader.typed.size();
+    const bool answered = write_all(cursor_query) && read_answer(reader, now_ms() + answer_wait_ms);
+    reader.finish();
+    typed_ahead += reader.typed;
+    if (user_settings.c_lflag & ECHO)
+        unechoed += reader.typed.substr(echoed);
+    if (answered) {
+        put_back_settings();
+        return reader.report();
+    }
+    answering = false;
+    late_answer_due = true;
+    change_settings(late_answer_settings());
+    std::atexit(leave_late_answer_behind);
+    return std::nullopt;
 }
 
 void send(std::string_view bytes)
@@ -185,8 +257,24 @@ bool take_cursor_moved()
     return std::exchange(cursor_moved, false);
 }
 
+void note_shown(std::string_view text)
+{
+    cursor_moved = true;
+    shown += text;
+}
+
+std::string take_shown()
+{
+    return std::exchange(shown, {});
+}
+
 std::string take_typed_ahead()
 {
+    if (!unechoed.empty()) {
+        const std::string echo = echo_of(std::exchange(unechoed, {}));
+        send(echo);
+        note_shown(echo);
+    }
     return std::exchange(typed_ahead, {});
 }
 
@@ -207,8 +295,8 @@ void restore()
 {
     if (device != Device::terminal)
         return;
-    if (asking)
-        tcsetattr(fd, TCSANOW, &saved_settings);
+    if (changed)
+        tcsetattr(fd, TCSANOW, &user_settings);
     // A signal may come in the middle of a coloured write.
     constexpr char reset[] = "\x1b[m";
     [[maybe_unused]] const ssize_t n = ::write(fd, reset, sizeof reset - 1);
@@ -217,8 +305,8 @@ void restore()
 void resume()
 {
     cursor_moved = true;
-    if (device == Device::terminal && asking)
-        tcsetattr(fd, TCSANOW, &answer_settings);
+    if (device == Device::terminal && changed)
+        tcsetattr(fd, TCSANOW, &changed_settings);
 }
 
 } // namespace dos::terminal

@@ -30,9 +30,14 @@ void send(std::string_view bytes);
 void note_cursor_moved();
 // Tells, and forgets, whether the cursor may have moved since the last call.
 bool take_cursor_moved();
+// The terminal showed `text` by itself, moving the cursor: standard output,
+// or the echo of a typed line.
+void note_shown(std::string_view text);
+// Takes what the terminal showed by itself since the last call.
+std::string take_shown();
 
-// Takes the bytes that arrived while the terminal was asked and were not its
-// answer: keys typed ahead, which belong to standard input.
+// Takes the keys that arrived while the terminal was asked, which belong to
+// standard input, and shows those that came while its echo was off.
 std::string take_typed_ahead();
 
 // Removes from terminal input a late answer to an ask that timed out.
@@ -43,7 +48,7 @@ void drop_late_answer(std::string& input);
 void restore();
 
 // After the process was stopped and continued: the screen may have changed
-// meanwhile, and an ask in progress needs its line settings again.
+// meanwhile, and line settings changed here need setting again.
 void resume();
 
 } // namespace dos::terminal

@@ -1,0 +1,245 @@
+// Terminals that answer the cursor question late, in pieces, wrongly or not
+// at all, and keys typed while the program waits for the answer: every run
+// ends, with the right screen, no key lost and nothing of an answer shown
+// or read as input.
+#include "vterm_layout.h"
+#include "vterm_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace newline_test::vterm {
+namespace {
+
+// The platform gives the terminal this long to answer.
+constexpr auto answer_bound = 1000ms;
+
+Answerer after(std::chrono::milliseconds delay)
+{
+    return [delay](const std::string& answer, int) { return std::vector<Reply>{{delay, answer}}; };
+}
+
+Answerer instead(std::string bytes)
+{
+    return [bytes](const std::string&, int) { return std::vector<Reply>{{0ms, bytes}}; };
+}
+
+// Keys typed just before the terminal answers the first question.
+Answerer typed_before_first(std::string keys)
+{
+    return [keys](const std::string& answer, int earlier) {
+        return std::vector<Reply>{{0ms, earlier == 0 ? keys + answer : answer}};
+    };
+}
+
+std::vector<Reply> never(const std::string&, int)
+{
+    return {};
+}
+
+std::vector<Reply> in_pieces(const std::string& answer, int)
+{
+    return {{0ms, answer.substr(0, 1)}, {30ms, answer.substr(1, 3)}, {60ms, answer.substr(4)}};
+}
+
+std::vector<Reply> another_report_first(const std::string& answer, int)
+{
+    return {{0ms, "\x1b[?1;2c" + answer}};
+}
+
+std::vector<Reply> row_beyond_screen(const std::string& answer, int)
+{
+    return {{0ms, "\x1b[999" + answer.substr(answer.find(';'))}};
+}
+
+struct AnswerCase {
+    const char* name;
+    Answerer answerer;
+    // Typed ahead with the answer, shown where pause 1 takes it.
+    std::string echoed_at_pause_1;
+    // Lines the run still waits for.
+    int enters;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string name_of(const testing::TestParamInfo<AnswerCase>& info)
+{
+    return info.param.name;
+}
+
+class GoodAnswer : public testing::TestWithParam<AnswerCase> {};
+
+// Started on row 3, so that only a cursor read from the terminal gives
+// the right screen.
+TEST_P(GoodAnswer, GivesTheCursor)
+{
+    const AnswerCase& c = GetParam();
+    VtermPty run({.screen_before = "\x1b[3;1H", .answerer = c.answerer});
+    for (int i = 0; i < c.enters; ++i) {
+        ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "still waiting after " << c.enters << " lines\n" << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->exit_status, 0);
+
+    const Layout layout = c.enters == 2 ? enter_at_each_pause(80) : pause_2_takes_leftover(enter_at_each_pause(80));
+    Screen expected = from_row(layout, 80, 25, 3);
+    paint(expected, 3 + layout.pause_1.row, layout.pause_1.column, c.echoed_at_pause_1, Route::standard);
+    EXPECT_TRUE(same_screen(expected, run.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GoodAnswer,
+    testing::Values(AnswerCase{"AtOnce", answer_at_once, "", 2}, AnswerCase{"After300ms", after(300ms), "", 2},
+                    AnswerCase{"InPieces", in_pieces, "", 2},
+                    AnswerCase{"AfterAnotherReport", another_report_first, "", 2},
+                    // Pause 1 takes the line typed ahead, pause 2 the rest of it.
+                    AnswerCase{"AfterALineTyped", typed_before_first("ab\r"), "ab", 0},
+                    // Pause 1 takes the key and waits for the line's end,
+                    // which pause 2 takes.
+                    AnswerCase{"AfterAKeyTyped", typed_before_first("x"), "x", 1}),
+    name_of);
+
+// Where the terminal says a row below the screen, the bottom row it is.
+TEST(BeyondTheScreen, ComesToTheBottomRow)
+{
+    VtermPty run({.screen_before = "\x1b[25;1H", .answerer = row_beyond_screen});
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+        run.type("\r");
+    }
+    ASSERT_TRUE(run.wait_for_exit());
+    EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(80), 80, 25, {}), run.screen()));
+}
+
+class NoUsableAnswer : public testing::TestWithParam<AnswerCase> {};
+
+// Started at the top-left corner, where the console starts out taking the
+// cursor to be: the program goes on from there and from where its own
+// output and the echo leave it, and asks no more.
+TEST_P(NoUsableAnswer, FallsBackToTheTrackedCursor)
+{
+    VtermPty run({.answerer = GetParam().answerer});
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+        // Whatever the terminal sends comes before the line is ended.
+        ASSERT_TRUE(run.wait_for_replies());
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->exit_status, 0);
+    EXPECT_EQ(run.questions(), 1);
+    EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), 80, 25, 1), run.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
+                         testing::Values(AnswerCase{"Never", never, "", 2},
+                                         AnswerCase{"LettersForNumbers", instead("\x1b[xyzR"), "", 2},
+                                         AnswerCase{"ColumnMissing", instead("\x1b[5;R"), "", 2},
+                                         AnswerCase{"AnotherReportOnly", instead("\x1b[?1;2c"), "", 2},
+                                         AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
+                                         AnswerCase{"Late", after(answer_bound + 300ms), "", 2}),
+                         name_of);
+
+// The late answer comes between keys of the line that pause 1 reads: the
+// line keeps its keys only, so pause 2 takes the second of them.
+TEST(LateAnswer, LeavesTheKeysAroundIt)
+{
+    VtermPty run({.answerer = after(answer_bound + 300ms)});
+    ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+    run.type("a");
+    ASSERT_TRUE(run.wait_for_replies());
+    run.type("b\r");
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "pause 2 did not take the line's second key\n" << testing::PrintToString(run.screen());
+
+    const Layout layout = pause_2_takes_leftover(enter_at_each_pause(80));
+    Screen expected = from_row(layout, 80, 25, 1);
+    paint(expected, 1 + layout.pause_1.row, layout.pause_1.column, "ab", Route::standard);
+    EXPECT_TRUE(same_screen(expected, run.screen()));
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "vterm-test-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = name;
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string file(const char* name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// With standard input elsewhere nothing reads the terminal during the run.
+// A terminal that never answers costs one bounded wait, at the first
+// write, and the run ends by itself soon after it.
+TEST(NeverAnswering, CostsOneBoundedWait)
+{
+    VtermPty run({.input_file = "/dev/null", .answerer = never});
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
+    EXPECT_EQ(run.questions(), 1);
+    EXPECT_LT(run.run_time(), 2 * answer_bound) << "the run waited more than once";
+    EXPECT_TRUE(same_screen(from_row(without_echo(), 80, 25, 1), run.screen()));
+}
+
+// Standard input comes from a pipe that stays open while the late answer
+// arrives; nothing reads the terminal until the program ends, and then the
+// answer must not be there for whatever reads it next.
+TEST(LateAnswer, IsNotLeftForTheShell)
+{
+    const TempDir dir;
+    const std::string input = dir.file("input");
+    const std::string left = dir.file("left");
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    // Open for writing and reading, so that neither end waits for the other.
+    const int feed = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    VtermPty run({.input_file = input,
+                  .then = "stty -icanon -echo min 0 time 2 </dev/tty; cat </dev/tty >'" + left + "'",
+                  .answerer = after(answer_bound + 300ms)});
+    ASSERT_TRUE(run.wait_for([&](const Screen&) { return run.questions() == 1; }));
+    ASSERT_TRUE(run.wait_for_replies());
+    // The terminal's line discipline takes the answer in as it comes.
+    run.wait_for([](const Screen&) { return false; }, 100ms);
+    ASSERT_EQ(::write(feed, "\n\n", 2), 2);
+    ::close(feed);
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->exit_status, 0);
+    EXPECT_EQ(read_file(left), "") << testing::PrintToString(run.screen());
+    EXPECT_TRUE(same_screen(from_row(without_echo(), 80, 25, 1), run.screen()));
+}
+
+} // namespace
+} // namespace newline_test::vterm

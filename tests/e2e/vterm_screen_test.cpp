@@ -1,0 +1,128 @@
+// The finished screen on libvterm, cell by cell, from wherever the run
+// starts, on both console output paths.
+#include "vterm_layout.h"
+#include "vterm_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace newline_test::vterm {
+namespace {
+
+struct OutputPath {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+// No argument: every character placed and written by itself; any argument:
+// each write composed and sent at once.
+const OutputPath output_paths[] = {{"CharacterAtATime", {}}, {"Composed", {"composed"}}};
+
+void PrintTo(const OutputPath& path, std::ostream* out)
+{
+    *out << path.name;
+}
+
+// Answers both pauses with Enter, each once the program waits there, and
+// lets the run end.
+void answer_pauses(VtermPty& run)
+{
+    for (const char* pause : {"pause 1", "pause 2"}) {
+        ASSERT_TRUE(run.wait_for_pause()) << pause << " never waited\n" << testing::PrintToString(run.screen());
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "the run did not end\n" << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->exit_status, 0);
+}
+
+class OnColumns : public testing::TestWithParam<std::tuple<int, OutputPath>> {
+protected:
+    int columns() const { return std::get<0>(GetParam()); }
+    const std::vector<std::string>& arguments() const { return std::get<1>(GetParam()).arguments; }
+};
+
+std::string name_of(const testing::TestParamInfo<std::tuple<int, OutputPath>>& info)
+{
+    return std::to_string(std::get<0>(info.param)) + "Columns" + std::get<1>(info.param).name;
+}
+
+using FromTheLeftEdge = OnColumns;
+
+// From the left edge of the second row, under a line already on the screen.
+TEST_P(FromTheLeftEdge, LeavesEveryTextInItsPlace)
+{
+    // 40 columns need more rows than 25: the long sentences wrap.
+    const int rows = columns() == 40 ? 30 : 25;
+    VtermPty run({.columns = columns(), .rows = rows, .arguments = arguments(), .screen_before = "$ newline-test\r\n"});
+    answer_pauses(run);
+
+    Screen expected = from_row(enter_at_each_pause(columns()), columns(), rows, 2);
+    paint(expected, 1, 1, "$ newline-test", Route::standard);
+    EXPECT_TRUE(same_screen(expected, run.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FromTheLeftEdge,
+                         testing::Combine(testing::Values(80, 40), testing::ValuesIn(output_paths)), name_of);
+
+using BottomRow = OnColumns;
+
+// Every move down scrolls: the console route's new rows are light cyan
+// spaces, and on 40 columns write 6 wraps from the last cell of the bottom row.
+TEST_P(BottomRow, ScrollsEverythingUpInTheSameArrangement)
+{
+    std::vector<std::string> earlier;
+    std::string screen_before;
+    for (int row = 1; row < 25; ++row) {
+        earlier.push_back("earlier line " + std::to_string(row));
+        screen_before += earlier.back() + "\r\n";
+    }
+    VtermPty run({.columns = columns(), .rows = 25, .arguments = arguments(), .screen_before = screen_before});
+    answer_pauses(run);
+
+    EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(columns()), columns(), 25, earlier), run.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BottomRow, testing::Combine(testing::Values(80, 40), testing::ValuesIn(output_paths)),
+                         name_of);
+
+class MidRow : public testing::TestWithParam<OutputPath> {};
+
+// The first write goes on behind text already on the row, so "More text"
+// meets the right edge after its first letter.
+TEST_P(MidRow, StartsAtTheInheritedCursor)
+{
+    const std::string prompt = "> start here: ";
+    VtermPty run({.arguments = GetParam().arguments, .screen_before = "\x1b[3;1H" + prompt});
+    answer_pauses(run);
+
+    Screen expected(80, 25);
+    paint(expected, 3, 1, prompt, Route::standard);
+    const Route console = Route::console;
+    const Route standard = Route::standard;
+    paint(expected, 3, 15, "Newline test", console);
+    paint(expected, 5, 27, "This should be 2 lines down and left justified", console);
+    paint(expected, 8, 73, "Test #2", console);
+    paint(expected, 9, 80, "M", console);
+    paint(expected, 10, 1, "ore text", console);
+    paint(expected, 12, 1, "CR/LF testing (forced newline)", console);
+    paint(expected, 14, 1, "Should be 2 lines down and left justified", console);
+    paint(expected, 14, 42, "Printf test", standard);
+    paint(expected, 16, 1, "This should be 2 lines down and left justified", standard);
+    paint(expected, 19, 1, "Test #2", standard);
+    paint(expected, 20, 1, "More text", standard);
+    paint(expected, 22, 1, "CR/LF testing (forced newline)", standard);
+    paint(expected, 24, 1, "Should be 2 lines down and left justified", standard);
+    expected.cursor = {1, 25};
+    EXPECT_TRUE(same_screen(expected, run.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MidRow, testing::ValuesIn(output_paths),
+                         [](const testing::TestParamInfo<OutputPath>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace newline_test::vterm
