@@ -41,6 +41,10 @@ public:
 
     void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
     {
+        // A stop in the middle of the write gave the terminal back its own
+        // colours.
+        if (terminal::take_colours_lost())
+            encoder_.rendition_lost();
         encoder_.put(at, glyph, attribute);
         send_now();
     }
@@ -111,7 +115,9 @@ int cprintf(const char* format, ...)
     } else {
         console::VtEncoder encoder(window.size, window.cursor, shown.colours);
         encoder.place_every_character = directvideo == 0;
+        terminal::colours_in_use(true);
         write_through(encoder, text);
+        terminal::colours_in_use(false);
     }
     return static_cast<int>(text.size());
 }

@@ -35,6 +35,9 @@ int fd = -1;
 bool answering = true;
 bool late_answer_due = false;
 bool cursor_moved = true;
+// A write is under way that may have left colours set; a stop reset them.
+volatile sig_atomic_t colours_set = 0;
+volatile sig_atomic_t colours_lost = 0;
 // Keys read while asking, and those of them that came while echo was off.
 std::string typed_ahead;
 std::string unechoed;
@@ -297,9 +300,23 @@ void restore()
         return;
     if (changed)
         tcsetattr(fd, TCSANOW, &user_settings);
-    // A signal may come in the middle of a coloured write.
-    constexpr char reset[] = "\x1b[m";
-    [[maybe_unused]] const ssize_t n = ::write(fd, reset, sizeof reset - 1);
+    if (colours_set) {
+        constexpr char reset[] = "\x1b[m";
+        [[maybe_unused]] const ssize_t n = ::write(fd, reset, sizeof reset - 1);
+        colours_lost = 1;
+    }
+}
+
+void colours_in_use(bool in_use)
+{
+    colours_set = in_use;
+}
+
+bool take_colours_lost()
+{
+    const bool lost = colours_lost;
+    colours_lost = 0;
+    return lost;
 }
 
 void resume()

@@ -47,6 +47,12 @@ void drop_late_answer(std::string& input);
 // from a signal handler.
 void restore();
 
+// A console write is under way that may leave colours set: restore() then
+// resets them.
+void colours_in_use(bool in_use);
+// Tells, and forgets, whether restore() reset the colours of a write under way.
+bool take_colours_lost();
+
 // After the process was stopped and continued: the screen may have changed
 // meanwhile, and line settings changed here need setting again.
 void resume();

@@ -28,6 +28,9 @@ public:
     // Hands over the bytes produced since the last call.
     std::string take();
 
+    // The terminal was put back in its own rendition behind the encoder's back.
+    virtual void rendition_lost() {}
+
 protected:
     ~Encoder() = default;
 
@@ -49,6 +52,7 @@ public:
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
     void finish(Position cursor) override;
+    void rendition_lost() override { rendition_.reset(); }
 
 private:
     void move_to(Position target);

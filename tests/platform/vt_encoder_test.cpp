@@ -79,5 +79,19 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     EXPECT_EQ(encoder.take(), reset);
 }
 
+// A stop in the middle of a write resets the terminal's colours; the rest
+// of the write must set them again.
+TEST(Encoding, LostRenditionIsSetAgain)
+{
+    VtEncoder encoder({80, 25}, {1, 1});
+    encoder.put({1, 1}, 'a', 11);
+    encoder.rendition_lost();
+    encoder.put({2, 1}, 'b', 11);
+    EXPECT_EQ(encoder.take(), light_cyan + "a" + light_cyan + "b");
+    encoder.rendition_lost();
+    encoder.finish({3, 1});
+    EXPECT_EQ(encoder.take(), "");
+}
+
 } // namespace
 } // namespace dos::console
