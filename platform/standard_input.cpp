@@ -24,9 +24,6 @@ bool ended_for_good = false;
 enum class Source { unexamined, terminal, other };
 Source source = Source::unexamined;
 
-// Keys typed while the console asked the terminal, not yet taken.
-std::string typed_ahead;
-
 ssize_t read_stdin(char* into, std::size_t room)
 {
     for (;;) {
@@ -48,12 +45,10 @@ ssize_t read_terminal_line(char* into, std::size_t room)
 {
     // The echo of what is typed moves the cursor.
     terminal::note_cursor_moved();
-    typed_ahead += terminal::take_typed_ahead();
-    const auto line_end = typed_ahead.find('\n');
-    const std::size_t waiting = std::min(room, line_end == std::string::npos ? typed_ahead.size() : line_end + 1);
-    std::memcpy(into, typed_ahead.data(), waiting);
-    typed_ahead.erase(0, waiting);
-    if (line_end != std::string::npos || waiting == room)
+    const std::string typed = terminal::take_typed_line(room);
+    const std::size_t waiting = typed.size();
+    std::memcpy(into, typed.data(), waiting);
+    if ((waiting > 0 && typed.back() == '\n') || waiting == room)
         return static_cast<ssize_t>(waiting);
 
     for (;;) {

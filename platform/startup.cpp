@@ -72,10 +72,12 @@ void stop_by_signal(int signal_number)
     errno = saved_errno;
 }
 
-// At exit: standard output's buffer is written out, and a failure of any
-// standard-output write is told on standard error and in the exit status.
+// At exit: the terminal gets back the input it lent, standard output's
+// buffer is written out, and a failure of any standard-output write is told
+// on standard error and in the exit status.
 void finish()
 {
+    terminal::finish();
     standard_output::flush();
     if (const int error = standard_output::error()) {
         std::string message = "newline-test: standard output: ";

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -12,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace dos::terminal {
@@ -38,10 +38,12 @@ bool cursor_moved = true;
 // A write is under way that may have left colours set; a stop reset them.
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
-// Keys read while asking, and those of them that came while echo was off.
-std::string typed_ahead;
-std::string unechoed;
-std::string shown;
+// Keys read while asking, and those of them that came while echo was off;
+// what the terminal showed by itself. Never destroyed: finish() takes the
+// keys at exit, when namespace-scope objects may already be gone.
+std::string& typed_ahead = *new std::string;
+std::string& unechoed = *new std::string;
+std::string& shown = *new std::string;
 
 // The line settings as the user has them, and the ones in force while
 // `changed` is set: a signal handler puts back the first then.
@@ -186,19 +188,6 @@ std::string echo_of(std::string_view keys)
     return shown;
 }
 
-// At exit, after an ask that timed out: an answer that has come since and
-// was not read is taken off the terminal's input, so that the shell does
-// not get it; keys read with it go nowhere, as no read of standard input
-// follows. Then the user's settings come back.
-void leave_late_answer_behind()
-{
-    if (late_answer_due && change_settings(answer_settings())) {
-        console::CursorReportReader reader;
-        read_waiting(reader);
-    }
-    put_back_settings();
-}
-
 } // namespace
 
 bool is_terminal()
@@ -240,7 +229,6 @@ std::optional<console::Position> ask_cursor()
     answering = false;
     late_answer_due = true;
     change_settings(late_answer_settings());
-    std::atexit(leave_late_answer_behind);
     return std::nullopt;
 }
 
@@ -271,14 +259,18 @@ std::string take_shown()
     return std::exchange(shown, {});
 }
 
-std::string take_typed_ahead()
+std::string take_typed_line(std::size_t most)
 {
     if (!unechoed.empty()) {
         const std::string echo = echo_of(std::exchange(unechoed, {}));
         send(echo);
         note_shown(echo);
     }
-    return std::exchange(typed_ahead, {});
+    const auto line_end = typed_ahead.find('\n');
+    const std::size_t length = std::min(most, line_end == std::string::npos ? typed_ahead.size() : line_end + 1);
+    std::string line = typed_ahead.substr(0, length);
+    typed_ahead.erase(0, length);
+    return line;
 }
 
 void drop_late_answer(std::string& input)
@@ -292,6 +284,22 @@ void drop_late_answer(std::string& input)
     }
     reader.finish();
     input = std::move(reader.typed);
+}
+
+void finish()
+{
+    if ((late_answer_due || !typed_ahead.empty()) && change_settings(answer_settings())) {
+        console::CursorReportReader reader;
+        if (late_answer_due)
+            read_waiting(reader);
+        reader.finish();
+        for (const char key : typed_ahead + reader.typed) {
+            if (ioctl(fd, TIOCSTI, &key) != 0)
+                break;
+        }
+    }
+    if (changed)
+        put_back_settings();
 }
 
 void restore()

@@ -36,12 +36,21 @@ void note_shown(std::string_view text);
 // Takes what the terminal showed by itself since the last call.
 std::string take_shown();
 
-// Takes the keys that arrived while the terminal was asked, which belong to
-// standard input, and shows those that came while its echo was off.
-std::string take_typed_ahead();
+// Takes, up to `most` bytes and the end of the first line, the keys that
+// arrived while the terminal was asked: they belong to standard input.
+// Shows those that came while its echo was off. What is left at exit goes
+// back to the terminal's input, for the shell.
+std::string take_typed_line(std::size_t most);
 
 // Removes from terminal input a late answer to an ask that timed out.
 void drop_late_answer(std::string& input);
+
+// At exit: keys typed ahead that no read of standard input took go back to
+// the terminal's input for whoever reads it next, and an answer that came
+// late is taken off it, so that the shell gets the one and not the other.
+// Giving keys back needs TIOCSTI, which some kernels refuse; they are then
+// lost. Echo is off meanwhile: the keys were shown when they were typed.
+void finish();
 
 // Puts back the terminal's line settings and its own colours; safe to call
 // from a signal handler.
