@@ -1,0 +1,382 @@
+// Arbitrary console output, in windows of any size and from any start,
+// through the console window and the VT encoder into a real terminal
+// emulator (libvterm). The window must keep its cursor and its puts inside;
+// the encoder must send only glyphs, CR and the escape sequences it means to,
+// and never leave a wrap pending; and the emulator's screen must come out,
+// cell by cell, as the window's effects describe it, with the emulator's
+// cursor where the window's stands.
+#include "console_core.h"
+#include "require.h"
+#include "vt_encoder.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vterm.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using dos::console::Colours;
+using dos::console::Position;
+using dos::console::ScreenEffects;
+using dos::console::Size;
+using dos::console::VtEncoder;
+using dos::console::Window;
+
+constexpr int max_columns = 300;
+constexpr int max_rows = 100;
+// How far outside the window a start cursor is tried.
+constexpr int outside = 4;
+
+bool inside(Position at, Size size)
+{
+    return at.column >= 1 && at.column <= size.columns && at.row >= 1 && at.row <= size.rows;
+}
+
+std::string place(Position at)
+{
+    return "\x1b[" + std::to_string(at.row) + ';' + std::to_string(at.column) + 'H';
+}
+
+// A cell as the window's effects leave it. A cell without an attribute has
+// never been touched by the console and shows the terminal's own colours; a
+// blank cell, cleared by a scroll, shows only its background.
+struct Cell {
+    unsigned char glyph = ' ';
+    std::optional<std::uint8_t> attribute;
+    bool blank = true;
+};
+
+// The screen that the window's effects describe.
+class ExpectedScreen {
+public:
+    explicit ExpectedScreen(Size size) : size_(size), cells_(cell_count(size)) {}
+
+    Cell& at(Position p) { return cells_[index(p)]; }
+    const Cell& at(Position p) const { return cells_[index(p)]; }
+
+    void scroll_up(std::uint8_t attribute)
+    {
+        cells_.erase(cells_.begin(), cells_.begin() + size_.columns);
+        cells_.resize(cell_count(size_), Cell{' ', attribute, true});
+    }
+
+private:
+    static std::size_t cell_count(Size size)
+    {
+        return static_cast<std::size_t>(size.columns) * static_cast<std::size_t>(size.rows);
+    }
+    std::size_t index(Position p) const
+    {
+        return static_cast<std::size_t>(p.row - 1) * static_cast<std::size_t>(size_.columns) +
+               static_cast<std::size_t>(p.column - 1);
+    }
+
+    Size size_;
+    std::vector<Cell> cells_;
+};
+
+// How the terminal shows a PC colour (0-15, or none for the terminal's own)
+// given in the way the encoder was told to give colours.
+bool shows(const VTermColor& colour, std::optional<int> pc_colour, bool foreground, Colours colours)
+{
+    if (!pc_colour)
+        return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+    if (colours == Colours::direct) {
+        // The colour adapter's own shades.
+        constexpr std::uint8_t shades[16][3] = {
+            {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+            {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+            {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+            {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+        };
+        const std::uint8_t* shade = shades[*pc_colour];
+        return VTERM_COLOR_IS_RGB(&colour) && colour.rgb.red == shade[0] && colour.rgb.green == shade[1] &&
+               colour.rgb.blue == shade[2];
+    }
+    // The terminal's palette puts red at 1 and blue at 4, the PC the other
+    // way round; the bright colours follow at 8-15.
+    constexpr int palette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == palette[*pc_colour & 7] + (*pc_colour & 8);
+}
+
+class Terminal {
+public:
+    Terminal(Size size, Colours colours) : size_(size), colours_(colours), vt_(vterm_new(size.rows, size.columns))
+    {
+        vterm_set_utf8(vt_.get(), 1);
+        screen_ = vterm_obtain_screen(vt_.get());
+        vterm_screen_reset(screen_, 1);
+    }
+
+    void receive(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+
+    Position cursor() const
+    {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
+        return {pos.col + 1, pos.row + 1};
+    }
+
+    // The whole screen, cell by cell: glyph, colours and blink.
+    void require_shows(const ExpectedScreen& expected) const
+    {
+        for (int row = 1; row <= size_.rows; ++row) {
+            for (int column = 1; column <= size_.columns; ++column) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+                require_matches(cell, expected.at({column, row}), colours_);
+            }
+        }
+    }
+
+private:
+    struct Free {
+        void operator()(VTerm* vt) const { vterm_free(vt); }
+    };
+
+    static void require_matches(const VTermScreenCell& cell, const Cell& expected, Colours colours)
+    {
+        const unsigned char glyph = cell.chars[0] == 0 ? ' ' : static_cast<unsigned char>(cell.chars[0]);
+        require(cell.chars[0] < 0x80 && glyph == expected.glyph, "each cell shows the glyph put there");
+        const auto attribute = colours == Colours::none ? std::nullopt : expected.attribute;
+        require(shows(cell.bg, attribute ? std::optional<int>((*attribute >> 4) & 7) : std::nullopt, false, colours),
+                "each cell shows its attribute's background, or the terminal's own");
+        if (expected.blank)
+            return;
+        require(shows(cell.fg, attribute ? std::optional<int>(*attribute & 15) : std::nullopt, true, colours),
+                "each glyph shows its attribute's foreground, or the terminal's own");
+        require(cell.attrs.blink == (attribute && (*attribute & 0x80) != 0),
+                "a glyph blinks exactly when its attribute says so");
+    }
+
+    Size size_;
+    Colours colours_;
+    std::unique_ptr<VTerm, Free> vt_;
+    VTermScreen* screen_;
+};
+
+// Checks each effect as the window reports it, keeps the expected screen up
+// to date and passes the effect on to the encoder.
+class CheckedEffects final : public ScreenEffects {
+public:
+    CheckedEffects(const Window& window, std::string_view text, ExpectedScreen& screen, VtEncoder& encoder)
+        : window_(window), screen_(screen), encoder_(encoder)
+    {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte != '\n' && byte != '\r')
+                glyphs_ += static_cast<char>(byte >= 0x20 && byte < 0x7F ? byte : '?');
+        }
+    }
+
+    void put(Position at, unsigned char glyph, std::uint8_t attribute) override
+    {
+        require(inside(at, window_.size), "every put is inside the window");
+        require(at == window_.cursor, "a character goes where the cursor stands");
+        require(glyph >= 0x20 && glyph < 0x7F, "every glyph put is printable ASCII");
+        require(in_last_column_.size() < glyphs_.size() &&
+                    glyph == static_cast<unsigned char>(glyphs_[in_last_column_.size()]),
+                "each byte but LF and CR is put in order, as itself when printable and as '?' otherwise");
+        require(attribute == window_.attribute, "characters are put in the current attribute");
+        in_last_column_.push_back(at.column == window_.size.columns);
+        screen_.at(at) = {glyph, attribute, false};
+        encoder_.put(at, glyph, attribute);
+    }
+
+    void scroll_up(std::uint8_t attribute) override
+    {
+        require(window_.cursor.row == window_.size.rows, "the window scrolls only on a move down from its bottom row");
+        require(attribute == window_.attribute, "the row a scroll clears takes the current attribute");
+        screen_.scroll_up(attribute);
+        encoder_.scroll_up(attribute);
+    }
+
+    // For each put in order, whether it was in the window's last column.
+    const std::vector<bool>& in_last_column() const { return in_last_column_; }
+
+    void require_all_put() const
+    {
+        require(in_last_column_.size() == glyphs_.size(), "every byte but LF and CR is put");
+    }
+
+private:
+    const Window& window_;
+    ExpectedScreen& screen_;
+    VtEncoder& encoder_;
+    std::string glyphs_;
+    std::vector<bool> in_last_column_;
+};
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The bytes of one write may hold only glyphs, CR, IND and the CSI sequences
+// CUP (to a cell of the screen), EL 2 and SGR; each glyph is one put, and a
+// glyph in the last column, which leaves the terminal with a wrap pending, is
+// followed by a cursor motion before the write ends.
+void require_well_formed(std::string_view bytes, Size screen, const std::vector<bool>& in_last_column)
+{
+    std::size_t glyphs = 0;
+    bool wrap_pending = false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            require(glyphs < in_last_column.size(), "each glyph sent is a put");
+            wrap_pending = in_last_column[glyphs++];
+            ++i;
+            continue;
+        }
+        if (byte == '\r') {
+            wrap_pending = false;
+            ++i;
+            continue;
+        }
+        require(byte == 0x1B, "no control byte is sent raw but CR and ESC");
+        require(i + 1 < bytes.size(), "no escape sequence is cut short");
+        if (bytes[i + 1] == 'D') {
+            wrap_pending = false;
+            i += 2;
+            continue;
+        }
+        require(bytes[i + 1] == '[', "an escape sequence is IND or CSI");
+        std::size_t j = i + 2;
+        std::vector<int> parameters{0};
+        for (; j < bytes.size() && (is_digit(bytes[j]) || bytes[j] == ';'); ++j) {
+            if (bytes[j] == ';')
+                parameters.push_back(0);
+            else if (parameters.back() < 100000)
+                parameters.back() = parameters.back() * 10 + (bytes[j] - '0');
+        }
+        require(j < bytes.size(), "no CSI sequence is cut short");
+        const std::string_view body = bytes.substr(i + 2, j - i - 2);
+        switch (bytes[j]) {
+        case 'H':
+            require(parameters.size() == 2 && parameters[0] >= 1 && parameters[0] <= screen.rows &&
+                        parameters[1] >= 1 && parameters[1] <= screen.columns,
+                    "CUP names a cell of the screen");
+            wrap_pending = false;
+            break;
+        case 'K':
+            require(body == "2", "the only erase is of a whole row");
+            break;
+        case 'm':
+            break;
+        default:
+            require(false, "a CSI sequence is CUP, EL or SGR");
+        }
+        i = j + 1;
+    }
+    require(glyphs == in_last_column.size(), "every put is sent as one glyph");
+    require(!wrap_pending, "no write ends with a wrap pending");
+}
+
+Position any_position(FuzzedDataProvider& input, Size size)
+{
+    const int column = input.ConsumeIntegralInRange(1 - outside, size.columns + outside);
+    const int row = input.ConsumeIntegralInRange(1 - outside, size.rows + outside);
+    return {column, row};
+}
+
+Size any_size(FuzzedDataProvider& input)
+{
+    const int columns = input.ConsumeIntegralInRange(1, max_columns);
+    const int rows = input.ConsumeIntegralInRange(1, max_rows);
+    return {columns, rows};
+}
+
+// A terminal of the window's size, with the expected screen it must show.
+struct Display {
+    Display(Size size, Colours colours) : colours(colours), terminal(size, colours), screen(size) {}
+    Colours colours;
+    Terminal terminal;
+    ExpectedScreen screen;
+};
+
+// Someone other than the console (standard output, the echo of typing) has
+// put the cursor somewhere; the console takes it from there, brought inside.
+void cursor_moved_elsewhere(Window& window, Display& display, Position to)
+{
+    window.place_cursor(to);
+    require(inside(window.cursor, window.size), "placing the cursor brings it inside the window");
+    display.terminal.receive(place(window.cursor));
+}
+
+// One console write as the library makes it: a fresh encoder that starts
+// from the window's cursor, the window's effects through it, and the end of
+// the write.
+void write(Window& window, Display& display, std::string_view text, bool place_every_character)
+{
+    VtEncoder encoder(window.size, window.cursor, display.colours);
+    encoder.place_every_character = place_every_character;
+    CheckedEffects effects(window, text, display.screen, encoder);
+    window.write(text, effects);
+    encoder.finish(window.cursor);
+    effects.require_all_put();
+    require(inside(window.cursor, window.size), "a write leaves the cursor inside the window");
+
+    const std::string bytes = encoder.take();
+    require_well_formed(bytes, window.size, effects.in_last_column());
+    display.terminal.receive(bytes);
+    require(display.terminal.cursor() == window.cursor, "the terminal's cursor ends where the window's stands");
+
+    // Standard output goes on from where the write ended, and must land
+    // there, not on the next row as it would after a wrap left pending.
+    display.terminal.receive("#");
+    display.screen.at(window.cursor) = {'#', std::nullopt, false};
+    display.terminal.require_shows(display.screen);
+    cursor_moved_elsewhere(window, display, window.cursor);
+}
+
+// What can happen between two console writes; kMaxValue is the name that
+// FuzzedDataProvider::ConsumeEnum looks for.
+enum class Step { write, set_attribute, switch_path, cursor_moved_elsewhere, resize, kMaxValue = resize };
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    Window window;
+    window.size = any_size(input);
+    window.attribute = input.ConsumeIntegral<std::uint8_t>();
+    bool place_every_character = input.ConsumeBool();
+    constexpr Colours any_colours[] = {Colours::none, Colours::sixteen, Colours::direct};
+    const Colours colours = input.PickValueInArray(any_colours);
+    auto display = std::make_unique<Display>(window.size, colours);
+    cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+
+    while (input.remaining_bytes() > 0) {
+        switch (input.ConsumeEnum<Step>()) {
+        case Step::write:
+            write(window, *display, input.ConsumeRandomLengthString(), place_every_character);
+            break;
+        case Step::set_attribute:
+            window.attribute = input.ConsumeIntegral<std::uint8_t>();
+            break;
+        case Step::switch_path:
+            place_every_character = !place_every_character;
+            break;
+        case Step::cursor_moved_elsewhere:
+            cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+            break;
+        case Step::resize:
+            // What a resized terminal shows is its own affair; the window
+            // starts again on a cleared screen of the new size.
+            window.size = any_size(input);
+            display = std::make_unique<Display>(window.size, colours);
+            cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+            break;
+        }
+    }
+    return 0;
+}

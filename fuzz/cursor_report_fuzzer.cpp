@@ -1,0 +1,183 @@
+// Arbitrary terminal input through the cursor reply reader:
+// - every byte comes out typed, in a report or dropped; none is invented and
+//   the order holds;
+// - a report is exactly ESC [ row ; column R and gives those numbers, at
+//   least 1 each;
+// - every report that a terminal sends (two numbers of one to five digits,
+//   neither zero) is found, whatever came before it;
+// - only what a terminal may have sent is dropped, never a key: a control
+//   sequence (ECMA-48 5.4: ESC [, then bytes 0x20-0x3F, then a final byte
+//   0x40-0x7E) with a private parameter, the answer to some other question;
+//   or ESC [ and printable bytes up to an R, a report that could not be
+//   taken, unless they begin with a key's sequence; or either cut short by
+//   the end of the input.
+#include "cursor_report.h"
+#include "require.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using dos::console::CursorReportReader;
+using dos::console::Position;
+
+constexpr char escape = '\x1b';
+
+bool in_range(char c, int low, int high)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+bool is_digit(char c)
+{
+    return in_range(c, '0', '9');
+}
+
+bool is_printable(char c)
+{
+    return in_range(c, 0x20, 0x7E);
+}
+
+bool is_final(char c)
+{
+    return in_range(c, 0x40, 0x7E);
+}
+
+// `sequence`, ESC [ up to its final byte, is what a cursor or function key
+// sends: numbers and ; before one of the finals that xterm, VT220 and rxvt
+// keyboards end with, or [ and A-E (the Linux console's F1-F5).
+bool is_key(std::string_view sequence)
+{
+    const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+    const char final = sequence.back();
+    if (parameters == "[")
+        return final >= 'A' && final <= 'E';
+    return parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
+           std::string_view("ABCDEFGHPQSZ~").find(final) != std::string_view::npos;
+}
+
+// Whether the bytes from `begin` to `end` are all what a terminal may have
+// sent in answer to the ask, so that dropping them loses no key.
+bool droppable(std::string_view input, std::size_t begin, std::size_t end)
+{
+    // Only the end of the input cuts a sequence short.
+    const auto cut_short = [&](std::size_t at) { return at == end && end == input.size(); };
+    while (begin < end) {
+        if (end - begin < 2 || input.substr(begin, 2) != "\x1b[")
+            return false;
+        std::size_t i = begin + 2;
+        while (i < end && is_printable(input[i]) && !is_final(input[i]))
+            ++i;
+        if (i == end)
+            return cut_short(i);
+        if (!is_final(input[i]))
+            return false;
+        const std::string_view sequence = input.substr(begin, i + 1 - begin);
+        const bool is_private = sequence.size() > 3 && in_range(sequence[2], '<', '?');
+        if (!is_private) {
+            if (is_key(sequence))
+                return false;
+            while (i < end && is_printable(input[i]) && input[i] != 'R')
+                ++i;
+            if (i == end)
+                return cut_short(i);
+            if (input[i] != 'R')
+                return false;
+        }
+        begin = i + 1;
+    }
+    return true;
+}
+
+// The numbers of ESC [ row ; column R spanning exactly `text`, each of at
+// most five digits; an omitted or zero number is taken as 1. With `strict`,
+// only what a terminal sends: both numbers there and neither zero.
+std::optional<Position> report_in(std::string_view text, bool strict)
+{
+    std::size_t i = 2;
+    const auto number = [&]() -> std::optional<int> {
+        int value = 0;
+        const std::size_t begin = i;
+        while (i < text.size() && is_digit(text[i]) && i - begin < 5)
+            value = value * 10 + (text[i++] - '0');
+        if (strict && value == 0)
+            return std::nullopt;
+        return value == 0 ? 1 : value;
+    };
+    if (text.substr(0, 2) != "\x1b[")
+        return std::nullopt;
+    const auto row = number();
+    if (!row || i >= text.size() || text[i++] != ';')
+        return std::nullopt;
+    const auto column = number();
+    if (!column || i + 1 != text.size() || text[i] != 'R')
+        return std::nullopt;
+    return Position{*column, *row};
+}
+
+// Where each report that a terminal sends ends in the input.
+std::vector<std::size_t> ends_of_reports(std::string_view input)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t begin = input.find(escape); begin != std::string_view::npos;
+         begin = input.find(escape, begin + 1)) {
+        const std::size_t r = input.find('R', begin);
+        if (r != std::string_view::npos && report_in(input.substr(begin, r + 1 - begin), true))
+            ends.push_back(r + 1);
+    }
+    return ends;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    CursorReportReader reader;
+    std::vector<std::size_t> found;
+    // The input before this has come out, typed, in a report or dropped.
+    std::size_t accounted = 0;
+
+    // Bytes given up as typed come out together, ending at `end`.
+    const auto take_typed = [&](std::size_t typed_before, std::size_t end) {
+        const std::string_view added = std::string_view(reader.typed).substr(typed_before);
+        if (added.empty())
+            return;
+        require(added.size() <= end - accounted && input.substr(end - added.size(), added.size()) == added,
+                "typed bytes are the input's, in order, none invented");
+        require(droppable(input, accounted, end - added.size()), "only what a terminal may have sent is dropped");
+        accounted = end;
+    };
+
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t typed_before = reader.typed.size();
+        const bool completed = reader.feed(data[i]);
+        // An ESC is held, as the possible start of a report.
+        take_typed(typed_before, input[i] == escape ? i : i + 1);
+        if (completed) {
+            const std::size_t begin = input.rfind(escape, i);
+            require(begin != std::string_view::npos && begin >= accounted, "a report begins with an ESC not yet given up");
+            require(droppable(input, accounted, begin), "only what a terminal may have sent is dropped");
+            const auto report = report_in(input.substr(begin, i + 1 - begin), false);
+            require(report.has_value(), "a report is made of exactly ESC [ row ; column R");
+            require(reader.report() == *report, "a report gives the input's row and column");
+            require(reader.report().row >= 1 && reader.report().column >= 1, "a report's row and column are at least 1");
+            found.push_back(i + 1);
+            accounted = i + 1;
+        }
+    }
+    const std::size_t typed_before = reader.typed.size();
+    reader.finish();
+    take_typed(typed_before, size);
+    require(droppable(input, accounted, size), "only what a terminal may have sent is dropped");
+
+    for (const std::size_t end : ends_of_reports(input))
+        require(std::find(found.begin(), found.end(), end) != found.end(), "every report that a terminal sends is found");
+    return 0;
+}
