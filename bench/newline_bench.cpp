@@ -4,6 +4,7 @@
 //
 // Usage: newline-bench [--runs N] --probe STARTUP_PROBE BINARY [BINARY...]
 #include "bytes_session.h"
+#include "program_texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,18 +18,10 @@
 #include <vector>
 
 using namespace newline_test::bytes;
+using newline_test::e2e::console_texts;
 
 namespace {
 
-// The console route's writes, in order.
-constexpr std::string_view console_texts[] = {
-    "Newline test\n\nThis should be 2 lines down and left justified\n",
-    "\n\n",
-    "Test #2",
-    "\nMore text\n",
-    "CR/LF testing (forced newline)\r\n\r\n",
-    "Should be 2 lines down and left justified",
-};
 constexpr int console_text_count = static_cast<int>(std::size(console_texts));
 
 std::string printable(std::string_view text)

@@ -1,7 +1,7 @@
-// Runs the program on a pseudo-terminal driven from here: the terminal on the
-// other side is a RecordingTerminal, which answers the program's cursor
-// queries and keeps every byte that reaches it. Typing at the pauses is
-// done the moment the program waits on its standard input.
+// Runs the program on a pseudo-terminal driven from here: an emulator on the
+// other side answers the program's cursor queries, and a RecordingTerminal
+// keeps every byte that reaches it. Typing at the pauses is done the moment
+// the program waits on its standard input.
 #pragma once
 
 #include "bytes_terminal.h"

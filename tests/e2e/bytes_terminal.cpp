@@ -73,7 +73,6 @@ struct RecordingTerminal::State {
     // libvterm keeps its pending wrap to itself: a glyph written in the last
     // column leaves the cursor there, and the next glyph wraps first.
     bool past_last_column = false;
-    std::string answers;
 
     Snapshot snapshot() const
     {
@@ -116,11 +115,6 @@ struct RecordingTerminal::State {
         ++static_cast<State*>(user)->lines_scrolled;
         return 1;
     }
-
-    static void keep_answer(const char* bytes, size_t length, void* user)
-    {
-        static_cast<State*>(user)->answers.append(bytes, length);
-    }
 };
 
 RecordingTerminal::RecordingTerminal(int columns, int rows, int column, int row) : state_(std::make_unique<State>())
@@ -130,7 +124,6 @@ RecordingTerminal::RecordingTerminal(int columns, int rows, int column, int row)
     s.rows = rows;
     s.vt = vterm_new(rows, columns);
     vterm_set_utf8(s.vt, 1);
-    vterm_output_set_callback(s.vt, &State::keep_answer, &s);
     s.screen = vterm_obtain_screen(s.vt);
     static const VTermScreenCallbacks callbacks = [] {
         VTermScreenCallbacks c{};
@@ -147,11 +140,6 @@ RecordingTerminal::RecordingTerminal(int columns, int rows, int column, int row)
 RecordingTerminal::~RecordingTerminal()
 {
     vterm_free(state_->vt);
-}
-
-std::string RecordingTerminal::take_answers()
-{
-    return std::exchange(state_->answers, {});
 }
 
 void RecordingTerminal::feed(std::string_view bytes, Origin origin)

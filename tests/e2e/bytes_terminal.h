@@ -46,9 +46,6 @@ public:
     // Takes a sequence still cut off at the end of what was sent as it stands.
     void end();
 
-    // What the terminal sent back since the last call: the answers to queries.
-    std::string take_answers();
-
     const std::vector<Sequence>& sequences() const { return sequences_; }
 
 private:

@@ -2,6 +2,8 @@
 // a terminal emulator: how often it asks where the cursor is, and whether
 // the console route sends anything that changes nothing.
 #include "bytes_session.h"
+#include "program.h"
+#include "program_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +17,7 @@
 namespace newline_test::bytes {
 namespace {
 
-// The console route's six texts, as the program writes them.
-constexpr std::string_view console_texts[] = {
-    "Newline test\n\nThis should be 2 lines down and left justified\n",
-    "\n\n",
-    "Test #2",
-    "\nMore text\n",
-    "CR/LF testing (forced newline)\r\n\r\n",
-    "Should be 2 lines down and left justified",
-};
+using e2e::console_texts;
 
 int console_characters()
 {
@@ -39,7 +33,7 @@ std::vector<std::string> character_at_a_time() { return {}; }
 Session interactive(std::vector<std::string> arguments)
 {
     Session s;
-    s.binary = NEWLINE_TEST_BINARY;
+    s.binary = e2e::program;
     s.arguments = std::move(arguments);
     return s;
 }
@@ -186,7 +180,7 @@ void PrintTo(const ScreenCase& c, std::ostream* out)
 Session on_screen(int columns, int rows, int start_column, int start_row)
 {
     Session s;
-    s.binary = NEWLINE_TEST_BINARY;
+    s.binary = e2e::program;
     // Standard output's bytes are not the console route's.
     s.output = Stream::file;
     s.columns = columns;

@@ -2,15 +2,23 @@
 // terminal or a terminal that went away: the run goes to its end, and the
 // exit status and standard error tell whether all standard output was
 // written.
-#include "signals_pty.h"
-#include "signals_tmux.h"
+#include "proc.h"
+#include "program.h"
+#include "program_texts.h"
+#include "tmux_pane.h"
+#include "vterm_pty.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-namespace signals_e2e {
+namespace newline_test::e2e {
 namespace {
+
+// NEWLINE_TEST names the program, SCRATCH a directory of the test's own.
+std::vector<std::string> environment_for(const std::string& scratch)
+{
+    return {"NEWLINE_TEST=" + program, "SCRATCH=" + scratch};
+}
 
 // One row of a finished screen: what the console route wrote, in light cyan
 // on black, then what standard output wrote, in the terminal's colours.
@@ -21,8 +29,7 @@ struct Row {
 
 struct Layout {
     std::vector<Row> rows;
-    int cursor_column;
-    int cursor_row;
+    Position cursor;
 };
 
 const std::vector<Row> console_rows_before_first_pause = {
@@ -35,9 +42,9 @@ const std::vector<Row> console_rows_before_first_pause = {
     {"                                                                 More text", ""},
 };
 
-Layout with_first_rows(std::vector<Row> rest, int cursor_column, int cursor_row)
+Layout with_first_rows(std::vector<Row> rest, Position cursor)
 {
-    Layout layout{console_rows_before_first_pause, cursor_column, cursor_row};
+    Layout layout{console_rows_before_first_pause, cursor};
     layout.rows.insert(layout.rows.end(), rest.begin(), rest.end());
     return layout;
 }
@@ -50,7 +57,7 @@ const Layout typed_lines_console_only = with_first_rows(
         {"", ""},
         {"Should be 2 lines down and left justified", ""},
     },
-    0, 11);
+    {1, 12});
 
 // Nothing typed is echoed, so write 5 goes on from where write 4 ended and
 // wraps at the right edge.
@@ -60,11 +67,10 @@ const std::vector<Row> console_rows_after_unechoed_pause = {
     {"", ""},
 };
 
-Layout unechoed(std::vector<Row> rest, int cursor_column, int cursor_row)
+Layout unechoed(std::vector<Row> rest, Position cursor)
 {
-    Layout layout = with_first_rows(console_rows_after_unechoed_pause, cursor_column, cursor_row);
-    layout.rows.insert(layout.rows.end(), rest.begin(), rest.end());
-    return layout;
+    rest.insert(rest.begin(), console_rows_after_unechoed_pause.begin(), console_rows_after_unechoed_pause.end());
+    return with_first_rows(std::move(rest), cursor);
 }
 
 const Layout unechoed_both_routes = unechoed(
@@ -80,19 +86,19 @@ const Layout unechoed_both_routes = unechoed(
         {"", ""},
         {"", "Should be 2 lines down and left justified"},
     },
-    0, 20);
+    {1, 21});
 
-const Layout unechoed_console_only = unechoed({{"Should be 2 lines down and left justified", ""}}, 41, 10);
+const Layout unechoed_console_only = unechoed({{"Should be 2 lines down and left justified", ""}}, {42, 11});
 
 void expect_layout(const Screen& screen, const Layout& layout)
 {
-    for (int row = 0; row < static_cast<int>(screen.rows.size()); ++row) {
-        const Row expected = row < static_cast<int>(layout.rows.size()) ? layout.rows[static_cast<std::size_t>(row)] : Row{};
-        ASSERT_EQ(screen.text(row), expected.console + expected.standard_output) << "row " << row << '\n'
-                                                                                 << screen.dump();
-        for (int column = 0; column < static_cast<int>(screen.text(row).size()); ++column) {
-            const auto at = static_cast<std::size_t>(column);
-            const Cell cell = screen.cell(row, column);
+    for (int row = 1; row <= screen.size.rows; ++row) {
+        const auto index = static_cast<std::size_t>(row - 1);
+        const Row expected = index < layout.rows.size() ? layout.rows[index] : Row{};
+        ASSERT_EQ(screen.row_text(row), expected.console + expected.standard_output) << "row " << row << screen;
+        for (int column = 1; column <= static_cast<int>(screen.row_text(row).size()); ++column) {
+            const auto at = static_cast<std::size_t>(column - 1);
+            const Cell cell = screen.at({column, row});
             if (at < expected.console.size() && expected.console[at] != ' ') {
                 EXPECT_TRUE(cell.foreground == light_cyan && cell.background == black)
                     << "row " << row << " column " << column;
@@ -102,8 +108,8 @@ void expect_layout(const Screen& screen, const Layout& layout)
             }
         }
     }
-    EXPECT_EQ(screen.cursor_column, layout.cursor_column);
-    EXPECT_EQ(screen.cursor_row, layout.cursor_row);
+    EXPECT_EQ(screen.cursor.column, layout.cursor.column);
+    EXPECT_EQ(screen.cursor.row, layout.cursor.row);
 }
 
 // More than a refill's worth: a NUL, a 0x1A in the middle, no final newline.
@@ -124,7 +130,7 @@ struct StreamCase {
     const char* key;
     int status;
     const char* failure; // the system's text for the failed standard-output write
-    std::optional<std::string> output;
+    std::optional<std::string_view> output;
     const Layout* layout;
 };
 
@@ -138,13 +144,13 @@ class OddStandardStream : public testing::TestWithParam<StreamCase> {};
 TEST_P(OddStandardStream, RunEndsAndTellsTheTruth)
 {
     const StreamCase& c = GetParam();
-    ScratchDirectory scratch;
-    write_file(scratch.path("in"), binary_input());
-    TmuxPane pane(80, 25, c.command, scratch);
+    TmuxPane pane({80, 25});
+    write_file(pane.file("in"), binary_input());
+    pane.start_process(c.command, environment_for(pane.directory()));
     Pauses pauses{ProcessView(pane.pid())};
     for (int pause = 1; pause <= c.typed_pauses; ++pause) {
         ASSERT_TRUE(pauses.reach_next()) << "pause " << pause;
-        pane.keys({c.key});
+        pane.send_keys({c.key});
     }
     const auto ending = pane.wait_for_end();
     ASSERT_TRUE(ending);
@@ -152,13 +158,13 @@ TEST_P(OddStandardStream, RunEndsAndTellsTheTruth)
     EXPECT_FALSE(ending->signal);
 
     const std::string expected_error = c.failure ? std::string("newline-test: standard output: ") + c.failure + "\n" : "";
-    EXPECT_EQ(read_file(scratch.path("err")), expected_error);
+    EXPECT_EQ(read_file(pane.file("err")), expected_error);
     if (c.output) {
         // A reader on a pipe may write its file after the program has ended.
-        EXPECT_TRUE(eventually([&] { return read_file(scratch.path("out")) == *c.output; }))
-            << read_file(scratch.path("out"));
+        EXPECT_TRUE(eventually([&] { return read_file(pane.file("out")) == *c.output; }))
+            << read_file(pane.file("out"));
     }
-    expect_layout(pane.screen(), *c.layout);
+    expect_layout(pane.with_history(), *c.layout);
 }
 
 const std::string program_to_err = "exec \"$NEWLINE_TEST\" 2>\"$SCRATCH/err\" ";
@@ -206,7 +212,7 @@ struct HangUpCase {
     int signal;          // the run ends by this signal, or
     int status;          // with this status when `signal` is 0
     const char* failure;
-    std::optional<std::string> output;
+    std::optional<std::string_view> output;
 };
 
 void PrintTo(const HangUpCase& c, std::ostream* out)
@@ -219,26 +225,27 @@ class HungUpAtFirstPause : public testing::TestWithParam<HangUpCase> {};
 TEST_P(HungUpAtFirstPause, EndsAsTold)
 {
     const HangUpCase& c = GetParam();
-    ScratchDirectory scratch;
-    PtyTerminal terminal({"/bin/sh", "-c", c.command},
-                         {"NEWLINE_TEST=" + program, "SCRATCH=" + scratch.root()});
+    const TempDir scratch;
+    // A VT terminal, which the program asks about its cursor.
+    VtermPty terminal({.command = {"/bin/sh", "-c", c.command},
+                       .environment = terminal_environment("vt100", environment_for(scratch.path()))});
     const ProcessView run(terminal.pid());
     ASSERT_TRUE(terminal.wait_until([&] { return run.reading_standard_input(); }));
     terminal.hang_up();
 
-    const auto status = terminal.wait_for_exit();
-    ASSERT_TRUE(status) << "still running after the hang-up";
+    const auto ending = terminal.wait_for_exit();
+    ASSERT_TRUE(ending) << "still running after the hang-up";
     if (c.signal) {
-        ASSERT_TRUE(WIFSIGNALED(*status));
-        EXPECT_EQ(WTERMSIG(*status), c.signal);
+        ASSERT_TRUE(ending->signal);
+        EXPECT_EQ(*ending->signal, c.signal);
     } else {
-        ASSERT_TRUE(WIFEXITED(*status));
-        EXPECT_EQ(WEXITSTATUS(*status), c.status);
+        ASSERT_TRUE(ending->status);
+        EXPECT_EQ(*ending->status, c.status);
     }
     const std::string expected_error = c.failure ? std::string("newline-test: standard output: ") + c.failure + "\n" : "";
-    EXPECT_EQ(read_file(scratch.path("err")), expected_error);
+    EXPECT_EQ(read_file(scratch.file("err")), expected_error);
     if (c.output) {
-        EXPECT_EQ(read_file(scratch.path("out")), *c.output);
+        EXPECT_EQ(read_file(scratch.file("out")), *c.output);
     }
 }
 
@@ -254,4 +261,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace signals_e2e
+} // namespace newline_test::e2e

@@ -1,12 +1,21 @@
 // newline-test under tmux: signals at its pauses, being stopped and
 // continued from a shell, a resized terminal and very small ones.
-#include "signals_tmux.h"
+#include "proc.h"
+#include "program.h"
+#include "tmux_pane.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 
-namespace signals_e2e {
+namespace newline_test::e2e {
 namespace {
+
+// The pane runs `command` with NEWLINE_TEST naming the program and SCRATCH
+// the pane's own directory.
+void start(TmuxPane& pane, const std::string& command)
+{
+    pane.start_process(command, {"NEWLINE_TEST=" + program, "SCRATCH=" + pane.directory()});
+}
 
 const std::string run_program = "exec \"$NEWLINE_TEST\"";
 // dash edits no lines, so the line settings seen at its prompt are the ones
@@ -17,7 +26,7 @@ const std::string write_5 = "CR/LF testing (forced newline)";
 const std::string write_6 = "Should be 2 lines down and left justified";
 
 // `text` as a terminal `columns` wide shows it from the left edge, each row
-// as Screen::text gives it.
+// as Screen::row_text gives it.
 std::vector<std::string> rows_of(const std::string& text, int columns)
 {
     std::vector<std::string> rows;
@@ -38,23 +47,14 @@ bool in_terminal_colours(const Cell& c)
     return c.foreground == default_colour && c.background == default_colour;
 }
 
-std::optional<int> row_containing(const Screen& screen, std::string_view part)
-{
-    for (int row = 0; row < static_cast<int>(screen.rows.size()); ++row) {
-        if (screen.text(row).find(part) != std::string::npos)
-            return row;
-    }
-    return std::nullopt;
-}
-
 // From write 5, which begins at the left edge: the console route's last two
 // writes and the first standard-output text, as a terminal `columns` wide
 // shows them.
 void expect_end_of_console_phase(const Screen& screen, int columns)
 {
     const auto write_5_rows = rows_of(write_5, columns);
-    const auto first = screen.find(write_5_rows.front());
-    ASSERT_TRUE(first) << screen.dump();
+    const auto first = screen.find_row(write_5_rows.front());
+    ASSERT_TRUE(first) << screen;
     // CR LF CR LF leaves one empty row, two when the text filled its last
     // row and the console route wrapped at once.
     const int empty_rows = write_5.size() % static_cast<std::size_t>(columns) == 0 ? 2 : 1;
@@ -64,13 +64,17 @@ void expect_end_of_console_phase(const Screen& screen, int columns)
     for (const auto& row : rows_of(write_6 + "Printf test", columns))
         expected.push_back(row);
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(screen.text(*first + static_cast<int>(i)), expected[i]) << "row " << *first + static_cast<int>(i)
-                                                                           << '\n' << screen.dump();
-    EXPECT_TRUE(in_console_colours(screen.cell(*first, 0)));
-    // The console sentence's last character, and standard output right behind it.
+        EXPECT_EQ(screen.row_text(*first + static_cast<int>(i)), expected[i]) << "row " << *first + static_cast<int>(i)
+                                                                               << screen;
+    EXPECT_TRUE(in_console_colours(screen.at({1, *first})));
+    // The console sentence's last character, and standard output right behind
+    // it, counted from 0 at the sentence's start.
     const int last = static_cast<int>(write_6.size()) - 1;
-    EXPECT_TRUE(in_console_colours(screen.cell(sentence_row + last / columns, last % columns)));
-    EXPECT_TRUE(in_terminal_colours(screen.cell(sentence_row + (last + 1) / columns, (last + 1) % columns)));
+    const auto at_offset = [&](int offset) {
+        return screen.at({offset % columns + 1, sentence_row + offset / columns});
+    };
+    EXPECT_TRUE(in_console_colours(at_offset(last)));
+    EXPECT_TRUE(in_terminal_colours(at_offset(last + 1)));
 }
 
 // --- Signals that end the run --------------------------------------------
@@ -92,16 +96,16 @@ class EndingSignal : public testing::TestWithParam<EndingCase> {};
 TEST_P(EndingSignal, EndsTheRunByThatSignal)
 {
     const EndingCase& c = GetParam();
-    ScratchDirectory scratch;
-    TmuxPane pane(80, 25, run_program, scratch);
+    TmuxPane pane({80, 25});
+    start(pane, run_program);
     Pauses pauses{ProcessView(pane.pid())};
     ASSERT_TRUE(pauses.reach_next());
     if (c.pause == 2) {
-        pane.keys({"Enter"});
+        pane.send_keys({"Enter"});
         ASSERT_TRUE(pauses.reach_next());
     }
     if (c.key)
-        pane.keys({c.key});
+        pane.send_keys({c.key});
     else
         kill(pane.pid(), c.signal);
 
@@ -118,98 +122,90 @@ INSTANTIATE_TEST_SUITE_P(AtAPause, EndingSignal,
                                          EndingCase{"HangUpSignalAtSecondPause", 2, nullptr, SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An interactive shell in a pane has kept its line settings in
+// $SCRATCH/before and run the program, which waits at its first pause.
+class FromAShell : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        start(pane, interactive_shell);
+        const pid_t shell = pane.pid();
+        ASSERT_TRUE(eventually([&] { return pane.with_history().row_text(1) == "$"; }));
+        pane.type("stty -g > \"$SCRATCH/before\"; \"$NEWLINE_TEST\"");
+        pane.send_keys({"Enter"});
+        std::optional<pid_t> run;
+        ASSERT_TRUE(eventually([&] { return (run = child_named(shell, "newline-test")).has_value(); }));
+        program = ProcessView(*run);
+        pauses = Pauses(program);
+        ASSERT_TRUE(pauses.reach_next());
+    }
+
+    TmuxPane pane{{80, 25}};
+    ProcessView program{0};
+    Pauses pauses{program};
+};
+
+using InterruptedFromAShell = FromAShell;
+using StoppedFromAShell = FromAShell;
+
 // What the shell sees of a run ended by Ctrl-C: an interrupted program, its
 // own line settings back, and its own colours for what it writes next.
-TEST(InterruptedFromAShell, LeavesTheTerminalAsItWas)
+TEST_F(InterruptedFromAShell, LeavesTheTerminalAsItWas)
 {
-    ScratchDirectory scratch;
-    TmuxPane pane(80, 25, interactive_shell, scratch);
-    const pid_t shell = pane.pid();
-    ASSERT_TRUE(eventually([&] { return pane.screen().text(0) == "$"; }));
-    pane.type("stty -g > \"$SCRATCH/before\"; \"$NEWLINE_TEST\"");
-    pane.keys({"Enter"});
-    std::optional<pid_t> run;
-    ASSERT_TRUE(eventually([&] { return (run = program_child_of(shell)).has_value(); }));
-    const ProcessView program(*run);
-    Pauses pauses(program);
-    ASSERT_TRUE(pauses.reach_next());
-
-    pane.keys({"C-c"});
+    pane.send_keys({"C-c"});
     ASSERT_TRUE(eventually([&] { return program.state() == 0; }));
     pane.type("echo status=$? > \"$SCRATCH/status\"; stty -g > \"$SCRATCH/after\"; echo AFTER");
-    pane.keys({"Enter"});
-    ASSERT_TRUE(eventually([&] { return pane.screen().find("AFTER").has_value(); }));
+    pane.send_keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return pane.with_history().find_row("AFTER").has_value(); }));
 
-    EXPECT_EQ(read_file(scratch.path("status")), "status=130\n");
-    EXPECT_EQ(read_file(scratch.path("after")), read_file(scratch.path("before")));
-    const Screen screen = pane.screen();
-    const int after = *screen.find("AFTER");
-    for (int column = 0; column < 5; ++column)
-        EXPECT_TRUE(in_terminal_colours(screen.cell(after, column))) << screen.dump();
+    EXPECT_EQ(read_file(pane.file("status")), "status=130\n");
+    EXPECT_EQ(read_file(pane.file("after")), read_file(pane.file("before")));
+    const Screen screen = pane.with_history();
+    const int after = *screen.find_row("AFTER");
+    for (int column = 1; column <= 5; ++column)
+        EXPECT_TRUE(in_terminal_colours(screen.at({column, after}))) << screen;
 }
 
 // --- Stopped and continued -------------------------------------------------
 
-TEST(StoppedFromAShell, GivesTheTerminalBackAndGoesOnAfterForeground)
+TEST_F(StoppedFromAShell, GivesTheTerminalBackAndGoesOnAfterForeground)
 {
-    ScratchDirectory scratch;
-    TmuxPane pane(80, 25, interactive_shell, scratch);
-    const pid_t shell = pane.pid();
-    ASSERT_TRUE(eventually([&] { return pane.screen().text(0) == "$"; }));
-    pane.type("stty -g > \"$SCRATCH/before\"; \"$NEWLINE_TEST\"");
-    pane.keys({"Enter"});
-    std::optional<pid_t> run;
-    ASSERT_TRUE(eventually([&] { return (run = program_child_of(shell)).has_value(); }));
-    const ProcessView program(*run);
-    Pauses pauses(program);
-    ASSERT_TRUE(pauses.reach_next());
-
-    pane.keys({"C-z"});
+    pane.send_keys({"C-z"});
     ASSERT_TRUE(eventually([&] { return program.state() == 'T'; }));
     pane.type("jobs > \"$SCRATCH/jobs\"; stty -g > \"$SCRATCH/stopped\"");
-    pane.keys({"Enter"});
-    ASSERT_TRUE(eventually([&] { return read_file(scratch.path("stopped")).ends_with('\n'); }));
-    EXPECT_NE(read_file(scratch.path("jobs")).find("Stopped"), std::string::npos);
-    EXPECT_EQ(read_file(scratch.path("stopped")), read_file(scratch.path("before")));
+    pane.send_keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return read_file(pane.file("stopped")).ends_with('\n'); }));
+    EXPECT_NE(read_file(pane.file("jobs")).find("Stopped"), std::string::npos);
+    EXPECT_EQ(read_file(pane.file("stopped")), read_file(pane.file("before")));
 
     pane.type("fg");
-    pane.keys({"Enter"});
+    pane.send_keys({"Enter"});
     ASSERT_TRUE(pauses.reach_next()) << "the pause does not read after fg";
-    pane.keys({"Enter"});
+    pane.send_keys({"Enter"});
     ASSERT_TRUE(pauses.reach_next());
-    pane.keys({"Enter"});
+    pane.send_keys({"Enter"});
     ASSERT_TRUE(eventually([&] { return program.state() == 0; }));
     pane.type("echo status=$? > \"$SCRATCH/status\"; stty -g > \"$SCRATCH/after\"");
-    pane.keys({"Enter"});
-    ASSERT_TRUE(eventually([&] { return read_file(scratch.path("after")).ends_with('\n'); }));
-    EXPECT_EQ(read_file(scratch.path("status")), "status=0\n");
-    EXPECT_EQ(read_file(scratch.path("after")), read_file(scratch.path("before")));
+    pane.send_keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return read_file(pane.file("after")).ends_with('\n'); }));
+    EXPECT_EQ(read_file(pane.file("status")), "status=0\n");
+    EXPECT_EQ(read_file(pane.file("after")), read_file(pane.file("before")));
 
     // The shell's job messages came in its own colours, and the console
     // route went on below them, from where the cursor really was.
-    const Screen screen = pane.screen();
-    const auto stopped = row_containing(screen, "Stopped");
-    ASSERT_TRUE(stopped) << screen.dump();
-    for (int column = 0; column < static_cast<int>(screen.text(*stopped).size()); ++column)
-        EXPECT_TRUE(in_terminal_colours(screen.cell(*stopped, column))) << screen.dump();
-    const auto write_5_row = screen.find(write_5);
-    ASSERT_TRUE(write_5_row) << screen.dump();
-    EXPECT_GT(*write_5_row, *stopped + 1) << screen.dump();
-    EXPECT_EQ(screen.text(*write_5_row - 1), "") << "the echo of Enter\n" << screen.dump();
+    const Screen screen = pane.with_history();
+    const auto stopped = screen.find_first("Stopped");
+    ASSERT_TRUE(stopped) << screen;
+    for (int column = 1; column <= static_cast<int>(screen.row_text(stopped->row).size()); ++column)
+        EXPECT_TRUE(in_terminal_colours(screen.at({column, stopped->row}))) << screen;
+    const auto write_5_row = screen.find_row(write_5);
+    ASSERT_TRUE(write_5_row) << screen;
+    EXPECT_GT(*write_5_row, stopped->row + 1) << screen;
+    EXPECT_EQ(screen.row_text(*write_5_row - 1), "") << "the echo of Enter" << screen;
     expect_end_of_console_phase(screen, 80);
 }
 
 // --- A resized terminal ------------------------------------------------------
-
-struct Size {
-    int columns;
-    int rows;
-};
-
-void PrintTo(const Size& c, std::ostream* out)
-{
-    *out << c.columns << "x" << c.rows;
-}
 
 std::string size_name(const testing::TestParamInfo<Size>& info)
 {
@@ -224,19 +220,19 @@ class ResizedAtFirstPause : public testing::TestWithParam<Size> {};
 TEST_P(ResizedAtFirstPause, NextConsoleWriteUsesTheNewSize)
 {
     const Size size = GetParam();
-    ScratchDirectory scratch;
-    TmuxPane pane(80, 25, run_program, scratch);
+    TmuxPane pane({80, 25});
+    start(pane, run_program);
     Pauses pauses{ProcessView(pane.pid())};
     ASSERT_TRUE(pauses.reach_next());
-    pane.resize(size.columns, size.rows);
-    pane.keys({"Enter"});
+    pane.resize(size);
+    pane.send_keys({"Enter"});
     ASSERT_TRUE(pauses.reach_next());
-    pane.keys({"Enter"});
+    pane.send_keys({"Enter"});
     const auto ending = pane.wait_for_end();
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->status, 0);
 
-    expect_end_of_console_phase(pane.screen(), size.columns);
+    expect_end_of_console_phase(pane.with_history(), size.columns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shrunk, ResizedAtFirstPause,
@@ -248,17 +244,17 @@ class SmallTerminal : public testing::TestWithParam<Size> {};
 
 Screen finished_run(Size size, const std::string& arguments)
 {
-    ScratchDirectory scratch;
-    TmuxPane pane(size.columns, size.rows, run_program + arguments, scratch);
+    TmuxPane pane(size);
+    start(pane, run_program + arguments);
     Pauses pauses{ProcessView(pane.pid())};
     for (int pause = 1; pause <= 2; ++pause) {
         if (!pauses.reach_next())
             ADD_FAILURE() << "no pause " << pause;
-        pane.keys({"Enter"});
+        pane.send_keys({"Enter"});
     }
     const auto ending = pane.wait_for_end();
     EXPECT_TRUE(ending && ending->status == 0);
-    return pane.screen();
+    return pane.with_history();
 }
 
 TEST_P(SmallTerminal, BothPathsEndOnTheSameSaneScreen)
@@ -270,11 +266,11 @@ TEST_P(SmallTerminal, BothPathsEndOnTheSameSaneScreen)
     EXPECT_EQ(one_by_one, composed) << "character at a time, then composed";
     // The last standard-output text, wrapped by the terminal, ends with CR LF.
     const auto tail = rows_of(write_6, size.columns);
-    EXPECT_EQ(one_by_one.cursor_column, 0);
-    EXPECT_EQ(one_by_one.text(one_by_one.cursor_row), "");
+    EXPECT_EQ(one_by_one.cursor.column, 1);
+    EXPECT_EQ(one_by_one.row_text(one_by_one.cursor.row), "");
     for (std::size_t i = 0; i < tail.size(); ++i) {
-        const int row = one_by_one.cursor_row - static_cast<int>(tail.size() - i);
-        EXPECT_EQ(one_by_one.text(row), tail[i]) << one_by_one.dump();
+        const int row = one_by_one.cursor.row - static_cast<int>(tail.size() - i);
+        EXPECT_EQ(one_by_one.row_text(row), tail[i]) << one_by_one;
     }
     expect_end_of_console_phase(one_by_one, size.columns);
 }
@@ -284,4 +280,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal,
                          size_name);
 
 } // namespace
-} // namespace signals_e2e
+} // namespace newline_test::e2e

@@ -1,22 +1,18 @@
 // The real newline-test in tmux panes: the finished screen read back cell by
 // cell, on both console paths, for the ways a run can start and be answered,
 // with standard input and output redirected, and without a terminal.
-#include "tmux_screen.h"
+#include "expected_screen.h"
+#include "program.h"
+#include "program_texts.h"
+#include "tmux_pane.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace newline_test::e2e {
 namespace {
-
-using namespace std::chrono_literals;
-
-// The console route's attribute 11 as a terminal shows it.
-constexpr int light_cyan = 14;
-constexpr int black = 0;
 
 // No argument: the console route places and sends each character by itself.
 // An argument: each write is composed first.
@@ -31,10 +27,13 @@ std::string path_name(const std::vector<std::string>& arguments)
 // that shows it is, whatever the environment of the test run says.
 std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM", "TERM=screen", NEWLINE_TEST_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM", "TERM=screen"};
+    const std::vector<std::string> words = program_with(arguments);
+    command.insert(command.end(), words.begin(), words.end());
     return command;
 }
+
+const Ending exited_with_0{.status = 0};
 
 // Shell commands that put the cursor at the start of a row, then the prompt.
 std::string placed_at(int row, std::string_view prompt = "")
@@ -50,265 +49,83 @@ std::string redirection(std::string_view direction, const std::string& path)
     return r;
 }
 
-// Writes 7 to 12 as standard output sends them to a file.
-constexpr std::string_view standard_output_bytes = "Printf test\r\n\r\nThis should be 2 lines down and left justified\r\n"
-                                                   "\r\n\r\n"
-                                                   "Test #2"
-                                                   "\r\nMore text\r\n"
-                                                   "CR/LF testing (forced newline)\r\r\n\r\r\n"
-                                                   "Should be 2 lines down and left justified\r\r\n";
-static_assert(standard_output_bytes.size() == 167);
-
 // ---------------------------------------------------------------------------
 // Expected screens
 
-// console: light cyan on black; plain: the terminal's own colours (standard
-// output, the echo of typing, the shell).
-enum class Ink { console, plain };
-
-// Rows are counted from the row on which the run starts (0), columns from 1.
-struct Placed {
-    int row;
-    int column;
-    std::string_view text;
-    Ink ink = Ink::console;
-};
-
-struct Layout {
-    std::vector<Placed> texts;
-    Position cursor;
-    // The rows that console-route scrolls bring in when the run starts on the
-    // bottom row: blank in black from edge to edge, under any text.
-    std::vector<int> console_rows;
-};
-
-// 80 columns, pause 1 and pause 2 answered with Enter alone.
-const Layout worked_80{
-    {
-        {0, 1, "Newline test"},
-        {2, 13, "This should be 2 lines down and left justified"},
-        {5, 59, "Test #2"},
-        {6, 66, "More text"},
-        {8, 1, "CR/LF testing (forced newline)"},
-        {10, 1, "Should be 2 lines down and left justified"},
-        {10, 42, "Printf test", Ink::plain},
-        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
-        {15, 1, "Test #2", Ink::plain},
-        {16, 1, "More text", Ink::plain},
-        {18, 1, "CR/LF testing (forced newline)", Ink::plain},
-        {20, 1, "Should be 2 lines down and left justified", Ink::plain},
-    },
-    {1, 21},
-    {1, 2, 3, 4, 5, 6, 7, 9, 10}, // 8 is the echo's, in the terminal's colours
-};
-
+const Layout worked_80 = enter_at_each_pause(80);
 // 40 columns: write 1's sentence and write 6 wrap on the console route, and
 // the terminal wraps the standard-output sentences.
-const Layout worked_40{
-    {
-        {0, 1, "Newline test"},
-        {2, 13, "This should be 2 lines down "},
-        {3, 1, "and left justified"},
-        {6, 19, "Test #2"},
-        {7, 26, "More text"},
-        {9, 1, "CR/LF testing (forced newline)"},
-        {11, 1, "Should be 2 lines down and left justifie"},
-        {12, 1, "d"},
-        {12, 2, "Printf test", Ink::plain},
-        {14, 1, "This should be 2 lines down and left jus", Ink::plain},
-        {15, 1, "tified", Ink::plain},
-        {18, 1, "Test #2", Ink::plain},
-        {19, 1, "More text", Ink::plain},
-        {21, 1, "CR/LF testing (forced newline)", Ink::plain},
-        {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
-        {24, 1, "d", Ink::plain},
-    },
-    {1, 25},
-    {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12},
-};
+const Layout worked_40 = enter_at_each_pause(40);
 
 // Started after a two-character prompt: the first writes go on from it, and
 // the echo of pause 1's Enter brings everything after back to the left edge.
 const Layout after_prompt_80{
-    {
-        {0, 1, "$ ", Ink::plain},
-        {0, 3, "Newline test"},
-        {2, 15, "This should be 2 lines down and left justified"},
-        {5, 61, "Test #2"},
-        {6, 68, "More text"},
-        {8, 1, "CR/LF testing (forced newline)"},
-        {10, 1, "Should be 2 lines down and left justified"},
-        {10, 42, "Printf test", Ink::plain},
-        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
-        {15, 1, "Test #2", Ink::plain},
-        {16, 1, "More text", Ink::plain},
-        {18, 1, "CR/LF testing (forced newline)", Ink::plain},
-        {20, 1, "Should be 2 lines down and left justified", Ink::plain},
-    },
-    {1, 21},
-    {},
+    .texts =
+        {
+            {0, 1, "$ ", Ink::plain},
+            {0, 3, "Newline test"},
+            {2, 15, "This should be 2 lines down and left justified"},
+            {5, 61, "Test #2"},
+            {6, 68, "More text"},
+            {8, 1, "CR/LF testing (forced newline)"},
+            {10, 1, "Should be 2 lines down and left justified"},
+            {10, 42, "Printf test", Ink::plain},
+            {12, 1, "This should be 2 lines down and left justified", Ink::plain},
+            {15, 1, "Test #2", Ink::plain},
+            {16, 1, "More text", Ink::plain},
+            {18, 1, "CR/LF testing (forced newline)", Ink::plain},
+            {20, 1, "Should be 2 lines down and left justified", Ink::plain},
+        },
+    .end = {1, 21},
 };
 
 const Layout after_prompt_40{
-    {
-        {0, 1, "$ ", Ink::plain},
-        {0, 3, "Newline test"},
-        {2, 15, "This should be 2 lines dow"},
-        {3, 1, "n and left justified"},
-        {6, 21, "Test #2"},
-        {7, 28, "More text"},
-        {9, 1, "CR/LF testing (forced newline)"},
-        {11, 1, "Should be 2 lines down and left justifie"},
-        {12, 1, "d"},
-        {12, 2, "Printf test", Ink::plain},
-        {14, 1, "This should be 2 lines down and left jus", Ink::plain},
-        {15, 1, "tified", Ink::plain},
-        {18, 1, "Test #2", Ink::plain},
-        {19, 1, "More text", Ink::plain},
-        {21, 1, "CR/LF testing (forced newline)", Ink::plain},
-        {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
-        {24, 1, "d", Ink::plain},
-    },
-    {1, 25},
-    {},
+    .texts =
+        {
+            {0, 1, "$ ", Ink::plain},
+            {0, 3, "Newline test"},
+            {2, 15, "This should be 2 lines dow"},
+            {3, 1, "n and left justified"},
+            {6, 21, "Test #2"},
+            {7, 28, "More text"},
+            {9, 1, "CR/LF testing (forced newline)"},
+            {11, 1, "Should be 2 lines down and left justifie"},
+            {12, 1, "d"},
+            {12, 2, "Printf test", Ink::plain},
+            {14, 1, "This should be 2 lines down and left jus", Ink::plain},
+            {15, 1, "tified", Ink::plain},
+            {18, 1, "Test #2", Ink::plain},
+            {19, 1, "More text", Ink::plain},
+            {21, 1, "CR/LF testing (forced newline)", Ink::plain},
+            {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
+            {24, 1, "d", Ink::plain},
+        },
+    .end = {1, 25},
 };
 
 // Pause 1 answered with "x" and Enter: the echo shows the x where write 4
 // left the cursor, and pause 2 takes the LF without waiting, so nothing
 // moves standard output's last two writes down a row.
-const Layout one_character_80{
-    {
-        {0, 1, "Newline test"},
-        {2, 13, "This should be 2 lines down and left justified"},
-        {5, 59, "Test #2"},
-        {6, 66, "More text"},
-        {7, 75, "x", Ink::plain},
-        {8, 1, "CR/LF testing (forced newline)"},
-        {10, 1, "Should be 2 lines down and left justified"},
-        {10, 42, "Printf test", Ink::plain},
-        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
-        {15, 1, "Test #2", Ink::plain},
-        {16, 1, "More text", Ink::plain},
-        {17, 1, "CR/LF testing (forced newline)", Ink::plain},
-        {19, 1, "Should be 2 lines down and left justified", Ink::plain},
-    },
-    {1, 20},
-    {},
-};
+const Layout one_character_80 = echoed_at_pause_1(pause_2_takes_leftover(worked_80), "x");
 
 // Standard input from a file: no echo, so write 5 starts where write 4 left
 // the cursor, in column 75, and wraps.
-const Layout input_from_file_80{
-    {
-        {0, 1, "Newline test"},
-        {2, 13, "This should be 2 lines down and left justified"},
-        {5, 59, "Test #2"},
-        {6, 66, "More text"},
-        {7, 75, "CR/LF "},
-        {8, 1, "testing (forced newline)"},
-        {10, 1, "Should be 2 lines down and left justified"},
-        {10, 42, "Printf test", Ink::plain},
-        {12, 1, "This should be 2 lines down and left justified", Ink::plain},
-        {15, 1, "Test #2", Ink::plain},
-        {16, 1, "More text", Ink::plain},
-        {17, 1, "CR/LF testing (forced newline)", Ink::plain},
-        {19, 1, "Should be 2 lines down and left justified", Ink::plain},
-    },
-    {1, 20},
-    {},
-};
+const Layout input_from_file_80 = without_echo();
+
+// The console route's texts alone, the cursor at `end`.
+Layout console_route_only(Layout layout, Position end)
+{
+    std::erase_if(layout.texts, [](const Text& t) { return t.ink != Ink::console; });
+    layout.end = end;
+    return layout;
+}
 
 // Standard output away from the screen: the console phase only, and the
 // echo of pause 2's Enter.
-const Layout console_phase_80{
-    {
-        {0, 1, "Newline test"},
-        {2, 13, "This should be 2 lines down and left justified"},
-        {5, 59, "Test #2"},
-        {6, 66, "More text"},
-        {8, 1, "CR/LF testing (forced newline)"},
-        {10, 1, "Should be 2 lines down and left justified"},
-    },
-    {1, 11},
-    {},
-};
+const Layout console_phase_80 = console_route_only(worked_80, {1, 11});
 
 // The console route's bytes with neither a terminal nor typing: no echo.
-const Layout console_phase_unanswered_80{
-    {
-        {0, 1, "Newline test"},
-        {2, 13, "This should be 2 lines down and left justified"},
-        {5, 59, "Test #2"},
-        {6, 66, "More text"},
-        {7, 75, "CR/LF "},
-        {8, 1, "testing (forced newline)"},
-        {10, 1, "Should be 2 lines down and left justified"},
-    },
-    {42, 10},
-    {},
-};
-
-Screen expected_screen(Size size, const Layout& layout, int first_row, bool with_console_rows = false)
-{
-    Screen screen(size);
-    if (with_console_rows) {
-        for (const int row : layout.console_rows) {
-            for (int column = 1; column <= size.columns; ++column)
-                screen.at({column, first_row + row}).background = black;
-        }
-    }
-    for (const Placed& p : layout.texts) {
-        for (std::size_t i = 0; i < p.text.size(); ++i) {
-            Cell& cell = screen.at({p.column + static_cast<int>(i), first_row + p.row});
-            cell.glyph = static_cast<unsigned char>(p.text[i]);
-            cell.foreground = p.ink == Ink::console ? light_cyan : default_colour;
-            cell.background = p.ink == Ink::console ? black : default_colour;
-        }
-    }
-    screen.cursor = {layout.cursor.column, first_row + layout.cursor.row};
-    return screen;
-}
-
-std::string describe(const Cell& cell)
-{
-    std::ostringstream out;
-    out << '\'' << (cell.glyph < 0x80 ? static_cast<char>(cell.glyph) : '?') << "' foreground " << cell.foreground
-        << " background " << cell.background;
-    return out.str();
-}
-
-// A blank cell is compared by its background alone: a terminal erases with
-// the background only, so an erased cell's foreground means nothing.
-bool cells_match(const Cell& expected, const Cell& actual)
-{
-    if (expected.glyph != actual.glyph || expected.background != actual.background)
-        return false;
-    return expected.glyph == U' ' || expected.foreground == actual.foreground;
-}
-
-testing::AssertionResult same_screen(const Screen& expected, const Screen& actual)
-{
-    std::ostringstream differences;
-    int count = 0;
-    if (expected.cursor != actual.cursor) {
-        differences << "cursor: expected column " << expected.cursor.column << " row " << expected.cursor.row
-                    << ", got column " << actual.cursor.column << " row " << actual.cursor.row << '\n';
-        ++count;
-    }
-    for (int row = 1; row <= expected.size.rows; ++row) {
-        for (int column = 1; column <= expected.size.columns; ++column) {
-            const Cell& e = expected.at({column, row});
-            const Cell& a = actual.at({column, row});
-            if (!cells_match(e, a) && ++count <= 20)
-                differences << "row " << row << " column " << column << ": expected " << describe(e) << ", got "
-                            << describe(a) << '\n';
-        }
-    }
-    if (count == 0)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << count << " differences\n"
-                                       << differences.str() << "expected:" << expected << "got:" << actual;
-}
+const Layout console_phase_unanswered_80 = console_route_only(without_echo(), {42, 10});
 
 // The characters and the cursor: enough to tell that a run's output has all
 // reached the screen, as colours come in the same bytes as characters.
@@ -371,9 +188,9 @@ void finish_run(TmuxPane& pane, const std::vector<Pause>& pauses, int expected_s
         ASSERT_TRUE(pane.wait_for(pauses[i].reached)) << "pause " << i + 1 << " not reached:" << pane.last();
         pane.send_keys(pauses[i].keys);
     }
-    const auto status = pane.wait_for_end();
-    ASSERT_TRUE(status.has_value()) << "the run did not end:" << pane.last();
-    EXPECT_EQ(*status, expected_status);
+    const auto ending = pane.wait_for_end();
+    ASSERT_TRUE(ending.has_value()) << "the run did not end:" << pane.last();
+    EXPECT_EQ(ending->status, expected_status);
     pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
     finished = pane.screen();
 }
@@ -386,7 +203,7 @@ TEST(TmuxPaneHarness, ReadsCharactersColoursErasedBackgroundsAndCursor)
     TmuxPane pane({20, 4});
     // Row 2 carries row 1's colours on; row 3 ends erased in blue.
     pane.start({.command = {"printf", "\\033[96;40mA\\n B\\033[m C\\n\\033[38;5;200;48;5;17mD\\033[44m\\033[K\\033[m"}});
-    ASSERT_EQ(pane.wait_for_end(), 0);
+    ASSERT_EQ(pane.wait_for_end(), exited_with_0);
 
     Screen expected({20, 4});
     expected.at({1, 1}) = {U'A', light_cyan, black};
@@ -427,9 +244,8 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
     const ConsoleCase& c = GetParam();
     // A run started on the bottom row scrolls at every line end, and ends
     // with the cursor on the bottom row.
-    const bool on_bottom_row = c.start_row == c.size.rows;
-    const int first_row = on_bottom_row ? c.size.rows - c.layout->cursor.row : c.start_row;
-    const Screen expected = expected_screen(c.size, *c.layout, first_row, on_bottom_row);
+    const Screen expected = c.start_row == c.size.rows ? from_bottom(*c.layout, c.size, {})
+                                                       : from_row(*c.layout, c.size, c.start_row);
 
     std::vector<Screen> finished(both_paths.size());
     for (std::size_t path = 0; path < both_paths.size(); ++path) {
@@ -472,7 +288,7 @@ class InputFromFile : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputFromFile, NeitherPauseWaits)
 {
-    const Screen expected = expected_screen({80, 30}, input_from_file_80, 2);
+    const Screen expected = from_row(input_from_file_80, {80, 30}, 2);
     std::vector<Screen> finished(both_paths.size());
     for (std::size_t path = 0; path < both_paths.size(); ++path) {
         SCOPED_TRACE(path_name(both_paths[path]));
@@ -516,7 +332,7 @@ class OutputAway : public testing::TestWithParam<OutputCase> {};
 TEST_P(OutputAway, ScreenShowsTheConsolePhaseOnly)
 {
     const OutputCase& c = GetParam();
-    const Screen expected = expected_screen({80, 30}, console_phase_80, 2);
+    const Screen expected = from_row(console_phase_80, {80, 30}, 2);
     std::vector<Screen> finished(both_paths.size());
     for (std::size_t path = 0; path < both_paths.size(); ++path) {
         SCOPED_TRACE(path_name(both_paths[path]));
@@ -554,7 +370,7 @@ TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
     // Without a terminal to ask, the console takes an 80 by 25 screen with
     // the cursor at its top-left corner, and writes plain text: standard
     // error is then most likely a file or a log.
-    Screen expected = expected_screen({80, 25}, console_phase_unanswered_80, 1);
+    Screen expected = from_row(console_phase_unanswered_80, {80, 25}, 1);
     for (Cell& cell : expected.cells)
         cell.foreground = cell.background = default_colour;
     std::vector<Screen> shown(both_paths.size());
@@ -573,7 +389,7 @@ TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
         // What went to standard error, shown on a terminal of that size.
         TmuxPane pane({80, 25});
         pane.start({.command = {"cat", dir.file("errors")}, .before = "stty -opost"});
-        ASSERT_EQ(pane.wait_for_end(), 0);
+        ASSERT_EQ(pane.wait_for_end(), exited_with_0);
         pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
         shown[path] = pane.screen();
         EXPECT_TRUE(same_screen(expected, shown[path]));
@@ -598,7 +414,7 @@ TEST(TerminalAfterTheRun, HasTheShellsLineSettingsAndColours)
             ASSERT_TRUE(pane.wait_for(pause.reached)) << pane.last();
             pane.send_keys(pause.keys);
         }
-        ASSERT_EQ(pane.wait_for_end(), 0) << pane.last();
+        ASSERT_EQ(pane.wait_for_end(), exited_with_0) << pane.last();
 
         EXPECT_FALSE(read_file(pane.file("before")).empty());
         EXPECT_EQ(read_file(pane.file("before")), read_file(pane.file("after")));

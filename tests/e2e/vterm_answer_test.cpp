@@ -2,23 +2,20 @@
 // at all, and keys typed while the program waits for the answer: every run
 // ends, with the right screen, no key lost and nothing of an answer shown
 // or read as input.
-#include "vterm_layout.h"
+#include "expected_screen.h"
+#include "files.h"
+#include "program.h"
 #include "vterm_pty.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace newline_test::vterm {
+namespace newline_test::e2e {
 namespace {
 
 // The platform gives the terminal this long to answer.
@@ -40,11 +37,6 @@ Answerer typed_before_first(std::string keys)
     return [keys](const std::string& answer, int earlier) {
         return std::vector<Reply>{{0ms, earlier == 0 ? keys + answer : answer}};
     };
-}
-
-std::vector<Reply> never(const std::string&, int)
-{
-    return {};
 }
 
 std::vector<Reply> in_pieces(const std::string& answer, int)
@@ -88,19 +80,17 @@ class GoodAnswer : public testing::TestWithParam<AnswerCase> {};
 TEST_P(GoodAnswer, GivesTheCursor)
 {
     const AnswerCase& c = GetParam();
-    VtermPty run({.screen_before = "\x1b[3;1H", .answerer = c.answerer});
+    VtermPty run({.command = program_with(), .screen_before = "\x1b[3;1H", .answerer = c.answerer});
     for (int i = 0; i < c.enters; ++i) {
         ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
         run.type("\r");
     }
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "still waiting after " << c.enters << " lines\n" << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->exit_status, 0);
+    EXPECT_EQ(ending->status, 0);
 
     const Layout layout = c.enters == 2 ? enter_at_each_pause(80) : pause_2_takes_leftover(enter_at_each_pause(80));
-    Screen expected = from_row(layout, 80, 25, 3);
-    paint(expected, 3 + layout.pause_1.row, layout.pause_1.column, c.echoed_at_pause_1, Route::standard);
-    EXPECT_TRUE(same_screen(expected, run.screen()));
+    EXPECT_TRUE(same_screen(from_row(echoed_at_pause_1(layout, c.echoed_at_pause_1), {80, 25}, 3), run.screen()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,13 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the terminal says a row below the screen, the bottom row it is.
 TEST(BeyondTheScreen, ComesToTheBottomRow)
 {
-    VtermPty run({.screen_before = "\x1b[25;1H", .answerer = row_beyond_screen});
+    VtermPty run({.command = program_with(), .screen_before = "\x1b[25;1H", .answerer = row_beyond_screen});
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
         run.type("\r");
     }
     ASSERT_TRUE(run.wait_for_exit());
-    EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(80), 80, 25, {}), run.screen()));
+    EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(80), {80, 25}, {}), run.screen()));
 }
 
 class NoUsableAnswer : public testing::TestWithParam<AnswerCase> {};
@@ -134,7 +124,7 @@ class NoUsableAnswer : public testing::TestWithParam<AnswerCase> {};
 // output and the echo leave it, and asks no more.
 TEST_P(NoUsableAnswer, FallsBackToTheTrackedCursor)
 {
-    VtermPty run({.answerer = GetParam().answerer});
+    VtermPty run({.command = program_with(), .answerer = GetParam().answerer});
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
         // Whatever the terminal sends comes before the line is ended.
@@ -143,9 +133,9 @@ TEST_P(NoUsableAnswer, FallsBackToTheTrackedCursor)
     }
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->exit_status, 0);
+    EXPECT_EQ(ending->status, 0);
     EXPECT_EQ(run.questions(), 1);
-    EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), 80, 25, 1), run.screen()));
+    EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 1), run.screen()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
@@ -161,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
 // line keeps its keys only, so pause 2 takes the second of them.
 TEST(LateAnswer, LeavesTheKeysAroundIt)
 {
-    VtermPty run({.answerer = after(answer_bound + 300ms)});
+    VtermPty run({.command = program_with(), .answerer = after(answer_bound + 300ms)});
     ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
     run.type("a");
     ASSERT_TRUE(run.wait_for_replies());
@@ -169,34 +159,8 @@ TEST(LateAnswer, LeavesTheKeysAroundIt)
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "pause 2 did not take the line's second key\n" << testing::PrintToString(run.screen());
 
-    const Layout layout = pause_2_takes_leftover(enter_at_each_pause(80));
-    Screen expected = from_row(layout, 80, 25, 1);
-    paint(expected, 1 + layout.pause_1.row, layout.pause_1.column, "ab", Route::standard);
-    EXPECT_TRUE(same_screen(expected, run.screen()));
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string name = (std::filesystem::temp_directory_path() / "vterm-test-XXXXXX").string();
-        if (!mkdtemp(name.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = name;
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const Layout layout = echoed_at_pause_1(pause_2_takes_leftover(enter_at_each_pause(80)), "ab");
+    EXPECT_TRUE(same_screen(from_row(layout, {80, 25}, 1), run.screen()));
 }
 
 // With standard input elsewhere nothing reads the terminal during the run.
@@ -204,13 +168,13 @@ std::string read_file(const std::string& path)
 // write, and the run ends by itself soon after it.
 TEST(NeverAnswering, CostsOneBoundedWait)
 {
-    VtermPty run({.input_file = "/dev/null", .answerer = never});
+    VtermPty run({.command = program_with(), .input_file = "/dev/null", .answerer = never});
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
     RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
     EXPECT_EQ(run.questions(), 1);
     EXPECT_LT(run.run_time(), 2 * answer_bound) << "the run waited more than once";
-    EXPECT_TRUE(same_screen(from_row(without_echo(), 80, 25, 1), run.screen()));
+    EXPECT_TRUE(same_screen(from_row(without_echo(), {80, 25}, 1), run.screen()));
 }
 
 // Standard input comes from a pipe that stays open while the late answer
@@ -225,21 +189,24 @@ TEST(LateAnswer, IsNotLeftForTheShell)
     // Open for writing and reading, so that neither end waits for the other.
     const int feed = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(feed, 0);
-    VtermPty run({.input_file = input,
-                  .then = "stty -icanon -echo min 0 time 2 </dev/tty; cat </dev/tty >'" + left + "'",
+    // What a shell would read from the terminal once the program has ended;
+    // the run's exit status stays the program's.
+    const std::string then = "stty -icanon -echo min 0 time 2 </dev/tty; cat </dev/tty >" + shell_quoted(left);
+    VtermPty run({.command = {"/bin/sh", "-c", "\"$0\" \"$@\"; status=$?; " + then + "\nexit $status", program},
+                  .input_file = input,
                   .answerer = after(answer_bound + 300ms)});
-    ASSERT_TRUE(run.wait_for([&](const Screen&) { return run.questions() == 1; }));
+    ASSERT_TRUE(run.wait_until([&] { return run.questions() == 1; }));
     ASSERT_TRUE(run.wait_for_replies());
     // The terminal's line discipline takes the answer in as it comes.
-    run.wait_for([](const Screen&) { return false; }, 100ms);
+    run.wait_until([] { return false; }, 100ms);
     ASSERT_EQ(::write(feed, "\n\n", 2), 2);
     ::close(feed);
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->exit_status, 0);
+    EXPECT_EQ(ending->status, 0);
     EXPECT_EQ(read_file(left), "") << testing::PrintToString(run.screen());
-    EXPECT_TRUE(same_screen(from_row(without_echo(), 80, 25, 1), run.screen()));
+    EXPECT_TRUE(same_screen(from_row(without_echo(), {80, 25}, 1), run.screen()));
 }
 
 } // namespace
-} // namespace newline_test::vterm
+} // namespace newline_test::e2e

@@ -1,6 +1,7 @@
 // The finished screen on libvterm, cell by cell, from wherever the run
 // starts, on both console output paths.
-#include "vterm_layout.h"
+#include "expected_screen.h"
+#include "program.h"
 #include "vterm_pty.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-namespace newline_test::vterm {
+namespace newline_test::e2e {
 namespace {
 
 struct OutputPath {
@@ -37,7 +38,7 @@ void answer_pauses(VtermPty& run)
     }
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "the run did not end\n" << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->exit_status, 0);
+    EXPECT_EQ(ending->status, 0);
 }
 
 class OnColumns : public testing::TestWithParam<std::tuple<int, OutputPath>> {
@@ -58,11 +59,13 @@ TEST_P(FromTheLeftEdge, LeavesEveryTextInItsPlace)
 {
     // 40 columns need more rows than 25: the long sentences wrap.
     const int rows = columns() == 40 ? 30 : 25;
-    VtermPty run({.columns = columns(), .rows = rows, .arguments = arguments(), .screen_before = "$ newline-test\r\n"});
+    VtermPty run({.command = program_with(arguments()),
+                  .size = {columns(), rows},
+                  .screen_before = "$ newline-test\r\n"});
     answer_pauses(run);
 
-    Screen expected = from_row(enter_at_each_pause(columns()), columns(), rows, 2);
-    paint(expected, 1, 1, "$ newline-test", Route::standard);
+    Screen expected = from_row(enter_at_each_pause(columns()), {columns(), rows}, 2);
+    paint(expected, 1, 1, "$ newline-test", Ink::plain);
     EXPECT_TRUE(same_screen(expected, run.screen()));
 }
 
@@ -81,10 +84,10 @@ TEST_P(BottomRow, ScrollsEverythingUpInTheSameArrangement)
         earlier.push_back("earlier line " + std::to_string(row));
         screen_before += earlier.back() + "\r\n";
     }
-    VtermPty run({.columns = columns(), .rows = 25, .arguments = arguments(), .screen_before = screen_before});
+    VtermPty run({.command = program_with(arguments()), .size = {columns(), 25}, .screen_before = screen_before});
     answer_pauses(run);
 
-    EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(columns()), columns(), 25, earlier), run.screen()));
+    EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(columns()), {columns(), 25}, earlier), run.screen()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BottomRow, testing::Combine(testing::Values(80, 40), testing::ValuesIn(output_paths)),
@@ -97,32 +100,34 @@ class MidRow : public testing::TestWithParam<OutputPath> {};
 TEST_P(MidRow, StartsAtTheInheritedCursor)
 {
     const std::string prompt = "> start here: ";
-    VtermPty run({.arguments = GetParam().arguments, .screen_before = "\x1b[3;1H" + prompt});
+    VtermPty run({.command = program_with(GetParam().arguments), .screen_before = "\x1b[3;1H" + prompt});
     answer_pauses(run);
 
-    Screen expected(80, 25);
-    paint(expected, 3, 1, prompt, Route::standard);
-    const Route console = Route::console;
-    const Route standard = Route::standard;
-    paint(expected, 3, 15, "Newline test", console);
-    paint(expected, 5, 27, "This should be 2 lines down and left justified", console);
-    paint(expected, 8, 73, "Test #2", console);
-    paint(expected, 9, 80, "M", console);
-    paint(expected, 10, 1, "ore text", console);
-    paint(expected, 12, 1, "CR/LF testing (forced newline)", console);
-    paint(expected, 14, 1, "Should be 2 lines down and left justified", console);
-    paint(expected, 14, 42, "Printf test", standard);
-    paint(expected, 16, 1, "This should be 2 lines down and left justified", standard);
-    paint(expected, 19, 1, "Test #2", standard);
-    paint(expected, 20, 1, "More text", standard);
-    paint(expected, 22, 1, "CR/LF testing (forced newline)", standard);
-    paint(expected, 24, 1, "Should be 2 lines down and left justified", standard);
-    expected.cursor = {1, 25};
-    EXPECT_TRUE(same_screen(expected, run.screen()));
+    const Layout layout{
+        .texts =
+            {
+                {0, 1, prompt, Ink::plain},
+                {0, 15, "Newline test"},
+                {2, 27, "This should be 2 lines down and left justified"},
+                {5, 73, "Test #2"},
+                {6, 80, "M"},
+                {7, 1, "ore text"},
+                {9, 1, "CR/LF testing (forced newline)"},
+                {11, 1, "Should be 2 lines down and left justified"},
+                {11, 42, "Printf test", Ink::plain},
+                {13, 1, "This should be 2 lines down and left justified", Ink::plain},
+                {16, 1, "Test #2", Ink::plain},
+                {17, 1, "More text", Ink::plain},
+                {19, 1, "CR/LF testing (forced newline)", Ink::plain},
+                {21, 1, "Should be 2 lines down and left justified", Ink::plain},
+            },
+        .end = {1, 22},
+    };
+    EXPECT_TRUE(same_screen(from_row(layout, {80, 25}, 3), run.screen()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MidRow, testing::ValuesIn(output_paths),
                          [](const testing::TestParamInfo<OutputPath>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace newline_test::vterm
+} // namespace newline_test::e2e

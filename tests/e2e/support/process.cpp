@@ -1,13 +1,11 @@
-#include "tmux_process.h"
+#include "process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -18,30 +16,6 @@ extern char** environ;
 namespace newline_test::e2e {
 
 namespace {
-
-// The tests start tmux servers of their own; a tmux around the test run must
-// be neither reached nor nested into.
-std::vector<char*> environment_outside_tmux()
-{
-    std::vector<char*> kept;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view e(*entry);
-        if (!e.starts_with("TMUX=") && !e.starts_with("TMUX_PANE="))
-            kept.push_back(*entry);
-    }
-    kept.push_back(nullptr);
-    return kept;
-}
-
-// In the child between fork and exec: only calls that are safe there.
-void redirect(int target, const char* path, int flags)
-{
-    const int fd = ::open(path, flags, 0644);
-    if (fd < 0 || dup2(fd, target) < 0)
-        _exit(126);
-    if (fd != target)
-        ::close(fd);
-}
 
 void drain(int fd, std::string& into)
 {
@@ -59,13 +33,73 @@ void drain(int fd, std::string& into)
 
 } // namespace
 
+Ending ending_of(int wait_status)
+{
+    Ending ending;
+    if (WIFEXITED(wait_status))
+        ending.status = WEXITSTATUS(wait_status);
+    else if (WIFSIGNALED(wait_status))
+        ending.signal = WTERMSIG(wait_status);
+    return ending;
+}
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    if (ending.status)
+        *out << "exit status " << *ending.status;
+    else if (ending.signal)
+        *out << "signal " << *ending.signal;
+    else
+        *out << "no ending";
+}
+
+std::vector<std::string> environment_without(const std::vector<std::string>& names)
+{
+    std::vector<std::string> kept;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view e(*entry);
+        const std::string_view name = e.substr(0, e.find('='));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            kept.emplace_back(e);
+    }
+    return kept;
+}
+
+void hold_standard_descriptors()
+{
+    static const bool held = [] {
+        for (int fd = 0; fd <= 2; ++fd) {
+            if (fcntl(fd, F_GETFD) == -1)
+                ::open("/dev/null", O_RDWR);
+        }
+        return true;
+    }();
+    static_cast<void>(held);
+}
+
+std::vector<char*> exec_words(const std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (const std::string& word : words)
+        pointers.push_back(const_cast<char*>(word.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void redirect(int target, const char* path, int flags)
+{
+    const int fd = ::open(path, flags, 0644);
+    if (fd < 0 || dup2(fd, target) < 0)
+        _exit(126);
+    if (fd != target)
+        ::close(fd);
+}
+
 Finished run(const Launch& launch, std::chrono::milliseconds limit)
 {
-    std::vector<char*> argv;
-    for (const std::string& word : launch.argv)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp = environment_outside_tmux();
+    hold_standard_descriptors();
+    const std::vector<char*> argv = exec_words(launch.argv);
+    const std::vector<char*> envp = exec_words(launch.environment);
 
     const bool collecting = launch.output.empty();
     int pipe_fds[2] = {-1, -1};
@@ -78,7 +112,7 @@ Finished run(const Launch& launch, std::chrono::milliseconds limit)
     if (pid == 0) {
         if (launch.own_session)
             setsid();
-        redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+        redirect(STDIN_FILENO, launch.input.c_str(), O_RDONLY);
         if (collecting)
             dup2(pipe_fds[1], STDOUT_FILENO);
         else
@@ -119,51 +153,6 @@ Finished run(const Launch& launch, std::chrono::milliseconds limit)
     if (WIFEXITED(wait_status))
         finished.exit_status = WEXITSTATUS(wait_status);
     return finished;
-}
-
-std::string shell_quoted(std::string_view word)
-{
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "newline-test-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::file(std::string_view name) const
-{
-    return path_ + "/" + std::string(name);
 }
 
 } // namespace newline_test::e2e

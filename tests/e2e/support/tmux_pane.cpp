@@ -1,21 +1,32 @@
-#include "tmux_screen.h"
+#include "tmux_pane.h"
 
+#include "proc.h"
+
+#include <algorithm>
 #include <filesystem>
-#include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace newline_test::e2e {
 
 namespace {
 
-constexpr std::chrono::milliseconds command_limit{5000};
-constexpr std::chrono::milliseconds poll_interval{20};
 // The pane stays after its command so that the screen can be read; it never
 // outlives a test by long, even when the test could not kill its server.
 constexpr std::string_view hold_pane = "exec sleep 120";
 
+// A tmux around the test run must be neither reached nor nested into; the
+// panes take the server's environment, and show colours alike whatever the
+// test run's environment asks for.
+const std::vector<std::string>& tmux_environment()
+{
+    static const std::vector<std::string> environment =
+        environment_without({"TMUX", "TMUX_PANE", "NO_COLOR", "COLORTERM"});
+    return environment;
+}
+
+// The colours that SGR sequences (ECMA-48 8.3.117) set, carried on from
+// row to row.
 struct Sgr {
     int foreground = default_colour;
     int background = default_colour;
@@ -89,24 +100,12 @@ std::vector<std::string_view> lines_of(std::string_view text)
     return lines;
 }
 
-char colour_mark(const Cell& cell)
-{
-    if (cell.foreground == default_colour && cell.background == default_colour)
-        return ' ';
-    if (cell.foreground == 14 && cell.background == 0)
-        return 'c';
-    if (cell.glyph == U' ' && cell.background == 0)
-        return 'k';
-    return '?';
-}
-
 // Reads capture-pane -p -e output: one line per row, SGR sequences giving
-// the colours of what follows them, carried from row to row. Sets
-// `reported_widths`, when given, to the number of cells each row reports.
-Screen parse_capture(std::string_view captured, Size size, Position cursor, std::vector<int>* reported_widths)
+// the colours of what follows them. Sets `reported_widths`, when given, to
+// the number of cells each row reports.
+Screen parse_capture(std::string_view captured, Size size, std::vector<int>* reported_widths)
 {
     Screen screen(size);
-    screen.cursor = cursor;
     if (reported_widths)
         reported_widths->assign(static_cast<std::size_t>(size.rows), 0);
     Sgr sgr;
@@ -143,73 +142,11 @@ Screen parse_capture(std::string_view captured, Size size, Position cursor, std:
 
 } // namespace
 
-Screen::Screen(Size blank_size)
-    : size(blank_size), cells(static_cast<std::size_t>(blank_size.columns * blank_size.rows))
-{
-}
-
-const Cell& Screen::at(Position p) const
-{
-    return cells.at(static_cast<std::size_t>((p.row - 1) * size.columns + (p.column - 1)));
-}
-
-Cell& Screen::at(Position p)
-{
-    return cells.at(static_cast<std::size_t>((p.row - 1) * size.columns + (p.column - 1)));
-}
-
-std::string Screen::row_text(int row) const
-{
-    std::string text;
-    for (int column = 1; column <= size.columns; ++column) {
-        const char32_t g = at({column, row}).glyph;
-        text += g < 0x80 ? static_cast<char>(g) : '?';
-    }
-    return text;
-}
-
-std::optional<Position> Screen::find_first(std::string_view text) const
-{
-    for (int row = 1; row <= size.rows; ++row) {
-        if (const auto column = row_text(row).find(text); column != std::string::npos)
-            return Position{static_cast<int>(column) + 1, row};
-    }
-    return std::nullopt;
-}
-
-std::optional<Position> Screen::find_last(std::string_view text) const
-{
-    for (int row = size.rows; row >= 1; --row) {
-        if (const auto column = row_text(row).rfind(text); column != std::string::npos)
-            return Position{static_cast<int>(column) + 1, row};
-    }
-    return std::nullopt;
-}
-
-std::ostream& operator<<(std::ostream& out, const Screen& screen)
-{
-    out << "\n    +" << std::string(static_cast<std::size_t>(screen.size.columns), '-') << "+  cursor column "
-        << screen.cursor.column << " row " << screen.cursor.row << '\n';
-    for (int row = 1; row <= screen.size.rows; ++row) {
-        std::string marks;
-        for (int column = 1; column <= screen.size.columns; ++column)
-            marks += colour_mark(screen.at({column, row}));
-        out << (row < 10 ? "  " : " ") << row << " |" << screen.row_text(row) << "|\n";
-        if (marks.find_first_not_of(' ') != std::string::npos)
-            out << "     " << marks << '\n';
-    }
-    return out;
-}
-
-void PrintTo(const Screen& screen, std::ostream* out)
-{
-    *out << screen;
-}
-
 // The servers' sockets are in the pane's directory, which makes them unique
 // to it and takes them away with it: tmux leaves its socket behind.
 TmuxPane::TmuxPane(Size size)
-    : size_(size), socket_(dir_.file("tmux")), viewer_socket_(dir_.file("viewer"))
+    : size_(size), socket_(dir_.file("tmux-socket")), viewer_socket_(dir_.file("viewer-socket")),
+      status_file_(dir_.file("pane-status"))
 {
 }
 
@@ -229,7 +166,39 @@ std::string TmuxPane::file(std::string_view name) const
 Finished TmuxPane::tmux(const std::string& socket, std::vector<std::string> arguments) const
 {
     arguments.insert(arguments.begin(), {TMUX_PROGRAM, "-S", socket, "-f", "/dev/null"});
-    return run({.argv = std::move(arguments)}, command_limit);
+    return run({.argv = std::move(arguments), .environment = tmux_environment()}, patience);
+}
+
+std::string TmuxPane::query(const std::string& format) const
+{
+    std::string answer = tmux(socket_, {"display-message", "-p", format}).output;
+    if (answer.ends_with('\n'))
+        answer.pop_back();
+    return answer;
+}
+
+void TmuxPane::new_session(const std::vector<std::string>& options, const std::vector<std::string>& environment,
+                           const std::vector<std::string>& command)
+{
+    // No status line: the pane is the whole window, the size asked for.
+    std::vector<std::string> arguments{"start-server", ";", "set", "-g", "status", "off", ";",
+                                       "set", "-g", "history-limit", "10000", ";"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(),
+                     {"new-session", "-d", "-x", std::to_string(size_.columns), "-y", std::to_string(size_.rows)});
+    for (const std::string& variable : environment)
+        arguments.insert(arguments.end(), {"-e", variable});
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const Finished started = tmux(socket_, arguments);
+    if (!started.in_time || started.exit_status != 0)
+        throw std::runtime_error("tmux did not start the pane");
+    started_ = true;
+    // Anything but a real process number would have kill() reach far more
+    // than the pane.
+    const std::string number = query("#{pane_pid}");
+    pid_ = static_cast<pid_t>(number.empty() ? 0 : std::stol(number));
+    if (pid_ <= 1)
+        throw std::runtime_error("tmux gave no pane process: '" + number + "'");
 }
 
 void TmuxPane::start(const PaneRun& run)
@@ -237,17 +206,19 @@ void TmuxPane::start(const PaneRun& run)
     std::string command;
     for (const std::string& word : run.command)
         command += shell_quoted(word) + ' ';
-    const std::string status = shell_quoted(file("status"));
+    const std::string status = shell_quoted(status_file_);
     const std::string script = run.before + '\n' + command + run.redirections + "\nstatus=$?\n" + run.after +
                                "\necho \"$status\" >" + status + ".new && mv " + status + ".new " + status + '\n' +
                                std::string(hold_pane);
-    // No status line: the pane is the whole window, the size asked for.
-    const Finished started = tmux(socket_, {"start-server", ";", "set", "-g", "status", "off", ";", "new-session",
-                                            "-d", "-x", std::to_string(size_.columns), "-y",
-                                            std::to_string(size_.rows), "sh", "-c", script});
-    if (!started.in_time || started.exit_status != 0)
-        throw std::runtime_error("tmux did not start the pane");
-    started_ = true;
+    held_ = true;
+    new_session({}, {}, {"/bin/sh", "-c", script});
+}
+
+void TmuxPane::start_process(const std::string& command, const std::vector<std::string>& environment)
+{
+    // The dead pane keeps its screen; its message would write on it.
+    new_session({"set", "-g", "remain-on-exit", "on", ";", "set", "-g", "remain-on-exit-format", "", ";"},
+                environment, {"/bin/sh", "-c", command});
 }
 
 void TmuxPane::send_keys(const std::vector<std::string>& keys)
@@ -257,34 +228,61 @@ void TmuxPane::send_keys(const std::vector<std::string>& keys)
     tmux(socket_, arguments);
 }
 
-Screen TmuxPane::capture(const std::string& socket, std::vector<int>* reported_widths) const
+void TmuxPane::type(std::string_view text)
 {
+    tmux(socket_, {"send-keys", "-l", std::string(text)});
+}
+
+void TmuxPane::resize(Size size)
+{
+    tmux(socket_, {"resize-window", "-x", std::to_string(size.columns), "-y", std::to_string(size.rows)});
+    size_ = size;
+    const std::string shown = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+    eventually([&] { return query("#{pane_width}x#{pane_height}") == shown; });
+}
+
+Screen TmuxPane::capture(const std::string& socket, bool history, std::vector<int>* reported_widths) const
+{
+    std::vector<std::string> arguments{"capture-pane", "-p", "-e", "-N"};
+    if (history)
+        arguments.insert(arguments.end(), {"-S", "-"});
     // One tmux command line, so that the cells and the cursor are of one moment.
-    const Finished captured =
-        tmux(socket, {"capture-pane", "-p", "-e", "-N", ";", "display-message", "-p", "#{cursor_x} #{cursor_y}"});
+    arguments.insert(arguments.end(), {";", "display-message", "-p", "#{history_size} #{cursor_x} #{cursor_y}"});
+    const Finished captured = tmux(socket, arguments);
     if (!captured.in_time || captured.exit_status != 0)
         throw std::runtime_error("tmux capture-pane failed");
     std::string_view out = captured.output;
     if (out.ends_with('\n'))
         out.remove_suffix(1);
     const auto cursor_line = out.rfind('\n') + 1;
+    int scrolled = 0;
     Position cursor;
-    std::istringstream(std::string(out.substr(cursor_line))) >> cursor.column >> cursor.row;
+    std::istringstream(std::string(out.substr(cursor_line))) >> scrolled >> cursor.column >> cursor.row;
+    if (!history)
+        scrolled = 0;
     ++cursor.column;
-    ++cursor.row;
-    return parse_capture(out.substr(0, cursor_line), size_, cursor, reported_widths);
+    cursor.row += scrolled + 1;
+    Screen screen = parse_capture(out.substr(0, cursor_line), {size_.columns, size_.rows + scrolled}, reported_widths);
+    screen.cursor = cursor;
+    return screen;
 }
 
 Screen TmuxPane::capture()
 {
-    last_ = capture(socket_);
+    last_ = capture(socket_, false);
+    return last_;
+}
+
+Screen TmuxPane::with_history()
+{
+    last_ = capture(socket_, true);
     return last_;
 }
 
 Screen TmuxPane::screen()
 {
     std::vector<int> reported;
-    const Screen direct = capture(socket_, &reported);
+    const Screen direct = capture(socket_, false, &reported);
 
     // Without bce in its terminal description, the client draws erased cells
     // as spaces in their background, which the viewer's capture does report.
@@ -310,47 +308,58 @@ Screen TmuxPane::screen()
         return true;
     };
     std::optional<Screen> previous;
-    const auto deadline = std::chrono::steady_clock::now() + default_wait;
-    for (;;) {
-        Screen view = capture(viewer_socket_);
-        if (agrees(view) && previous && *previous == view) {
-            tmux(viewer_socket_, {"kill-server"});
-            last_ = view;
-            return view;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            tmux(viewer_socket_, {"kill-server"});
-            last_ = direct;
-            throw std::runtime_error("the viewer never showed the pane as capture-pane reports it");
-        }
-        previous = std::move(view);
-        std::this_thread::sleep_for(poll_interval);
-    }
+    Screen view;
+    const bool complete = eventually([&] {
+        view = capture(viewer_socket_, false);
+        const bool steady = agrees(view) && previous == view;
+        previous = view;
+        return steady;
+    });
+    tmux(viewer_socket_, {"kill-server"});
+    last_ = complete ? view : direct;
+    if (!complete)
+        throw std::runtime_error("the viewer never showed the pane as capture-pane reports it");
+    return view;
 }
 
 bool TmuxPane::wait_for(const std::function<bool(const Screen&)>& ready, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (ready(capture()))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(poll_interval);
-    }
+    return eventually([&] { return ready(capture()); }, limit);
 }
 
-std::optional<int> TmuxPane::wait_for_end(std::chrono::milliseconds limit)
+std::optional<Ending> TmuxPane::pane_ending() const
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const std::string status = file("status");
-    for (;;) {
-        if (std::filesystem::exists(status))
-            return std::stoi(read_file(status));
-        if (std::chrono::steady_clock::now() >= deadline)
+    if (held_) {
+        if (!std::filesystem::exists(status_file_))
             return std::nullopt;
-        std::this_thread::sleep_for(poll_interval);
+        return Ending{.status = std::stoi(read_file(status_file_))};
     }
+    // tmux marks the pane dead when its terminal closes and fills in the
+    // status or signal once it has collected the process. Now and then
+    // (tmux 3.3a, many servers at once) it misses the child's end and
+    // leaves it a zombie; the kernel then still tells how it ended.
+    const std::string ending = query("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}");
+    if (ending.starts_with("1:") && ending != "1::") {
+        const auto second_colon = ending.find(':', 2);
+        const std::string status = ending.substr(2, second_colon - 2);
+        const std::string signal = ending.substr(second_colon + 1);
+        Ending result;
+        if (!status.empty())
+            result.status = std::stoi(status);
+        if (!signal.empty())
+            result.signal = std::stoi(signal);
+        return result;
+    }
+    if (const auto wait_status = ProcessView(pid_).ended_with())
+        return ending_of(*wait_status);
+    return std::nullopt;
+}
+
+std::optional<Ending> TmuxPane::wait_for_end(std::chrono::milliseconds limit)
+{
+    std::optional<Ending> ending;
+    eventually([&] { return (ending = pane_ending()).has_value(); }, limit);
+    return ending;
 }
 
 } // namespace newline_test::e2e

@@ -1,0 +1,191 @@
+#include "expected_screen.h"
+
+#include <sstream>
+
+namespace newline_test::e2e {
+
+namespace {
+
+// Constant-initialised: suites build their layouts while they start up.
+constexpr char this_should[] = "This should be 2 lines down and left justified";
+constexpr char should_be[] = "Should be 2 lines down and left justified";
+constexpr char cr_lf_testing[] = "CR/LF testing (forced newline)";
+
+// Part of a text, from `from` on, at most `length` characters of it.
+std::string part(std::string_view text, std::size_t from, std::size_t length = std::string_view::npos)
+{
+    return std::string(text.substr(from, length));
+}
+
+constexpr Ink plain = Ink::plain;
+
+bool same_where_seen(const Cell& expected, const Cell& shown)
+{
+    if (expected.glyph != shown.glyph || expected.background != shown.background)
+        return false;
+    return expected.glyph == U' ' || expected.foreground == shown.foreground;
+}
+
+std::string describe(const Cell& cell)
+{
+    std::ostringstream out;
+    out << '\'' << (cell.glyph < 0x80 ? static_cast<char>(cell.glyph) : '?') << "' " << cell.foreground << '/'
+        << cell.background;
+    return out.str();
+}
+
+} // namespace
+
+Layout enter_at_each_pause(int columns)
+{
+    if (columns == 40) {
+        return {{
+                    {0, 1, "Newline test"},
+                    {2, 13, part(this_should, 0, 28)},
+                    {3, 1, part(this_should, 28)},
+                    {6, 19, "Test #2"},
+                    {7, 26, "More text"},
+                    {9, 1, cr_lf_testing},
+                    {11, 1, part(should_be, 0, 40)},
+                    {12, 1, "d"},
+                    {12, 2, "Printf test", plain},
+                    {14, 1, part(this_should, 0, 40), plain},
+                    {15, 1, part(this_should, 40), plain},
+                    {18, 1, "Test #2", plain},
+                    {19, 1, "More text", plain},
+                    {21, 1, cr_lf_testing, plain},
+                    {23, 1, part(should_be, 0, 40), plain},
+                    {24, 1, "d", plain},
+                },
+                {35, 8},
+                {1, 20},
+                {1, 25},
+                {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}};
+    }
+    return {{
+                {0, 1, "Newline test"},
+                {2, 13, this_should},
+                {5, 59, "Test #2"},
+                {6, 66, "More text"},
+                {8, 1, cr_lf_testing},
+                {10, 1, should_be},
+                {10, 42, "Printf test", plain},
+                {12, 1, this_should, plain},
+                {15, 1, "Test #2", plain},
+                {16, 1, "More text", plain},
+                {18, 1, cr_lf_testing, plain},
+                {20, 1, should_be, plain},
+            },
+            {75, 7},
+            {1, 17},
+            {1, 21},
+            // Row 8 is the echo's, in the terminal's colours.
+            {1, 2, 3, 4, 5, 6, 7, 9, 10}};
+}
+
+Layout pause_2_takes_leftover(Layout layout)
+{
+    for (Text& t : layout.texts) {
+        if (t.row > layout.pause_2.row)
+            --t.row;
+    }
+    --layout.end.row;
+    return layout;
+}
+
+Layout echoed_at_pause_1(Layout layout, std::string echo)
+{
+    layout.texts.push_back({layout.pause_1.row, layout.pause_1.column, std::move(echo), plain});
+    return layout;
+}
+
+Layout without_echo()
+{
+    return {{
+                {0, 1, "Newline test"},
+                {2, 13, this_should},
+                {5, 59, "Test #2"},
+                {6, 66, "More text"},
+                {7, 75, "CR/LF "},
+                {8, 1, "testing (forced newline)"},
+                {10, 1, should_be},
+                {10, 42, "Printf test", plain},
+                {12, 1, this_should, plain},
+                {15, 1, "Test #2", plain},
+                {16, 1, "More text", plain},
+                {17, 1, cr_lf_testing, plain},
+                {19, 1, should_be, plain},
+            },
+            {75, 7},
+            {1, 17},
+            {1, 20},
+            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+}
+
+void paint(Screen& screen, int row, int column, std::string_view text, Ink ink)
+{
+    for (const char c : text) {
+        Cell& cell = screen.at({column++, row});
+        cell.glyph = static_cast<unsigned char>(c);
+        cell.foreground = ink == Ink::console ? light_cyan : default_colour;
+        cell.background = ink == Ink::console ? black : default_colour;
+    }
+}
+
+Screen from_row(const Layout& layout, Size size, int start)
+{
+    Screen screen(size);
+    for (const Text& t : layout.texts)
+        paint(screen, start + t.row, t.column, t.text, t.ink);
+    screen.cursor = {layout.end.column, start + layout.end.row};
+    return screen;
+}
+
+Screen from_bottom(const Layout& layout, Size size, const std::vector<std::string>& earlier)
+{
+    // The run ends on the bottom row, every row it went down having scrolled;
+    // what went above the top is gone.
+    const int start = size.rows - layout.end.row;
+    Screen screen(size);
+    const auto paint_shown = [&](int row, int column, std::string_view text, Ink ink) {
+        if (row >= 1)
+            paint(screen, row, column, text, ink);
+    };
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        paint_shown(static_cast<int>(i) + 1 + start - size.rows, 1, earlier[i], plain);
+    for (const int row : layout.scrolled_in)
+        paint_shown(start + row, 1, std::string(static_cast<std::size_t>(size.columns), ' '), Ink::console);
+    for (const Text& t : layout.texts)
+        paint_shown(start + t.row, t.column, t.text, t.ink);
+    screen.cursor = {layout.end.column, size.rows};
+    return screen;
+}
+
+testing::AssertionResult same_screen(const Screen& expected, const Screen& shown)
+{
+    if (expected.size != shown.size)
+        return testing::AssertionFailure() << "the screens differ in size";
+    std::ostringstream differences;
+    int count = 0;
+    if (expected.cursor != shown.cursor) {
+        ++count;
+        differences << "  cursor: expected column " << expected.cursor.column << " row " << expected.cursor.row
+                    << ", shown column " << shown.cursor.column << " row " << shown.cursor.row << '\n';
+    }
+    for (int row = 1; row <= expected.size.rows; ++row) {
+        for (int column = 1; column <= expected.size.columns; ++column) {
+            const Cell& e = expected.at({column, row});
+            const Cell& s = shown.at({column, row});
+            if (!same_where_seen(e, s) && ++count <= 20)
+                differences << "  row " << row << " column " << column << ": expected " << describe(e) << ", shown "
+                            << describe(s) << '\n';
+        }
+    }
+    if (count == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << count
+                                       << " differences (colours as foreground/background, -1 the terminal's own)\n"
+                                       << differences.str() << "expected:" << expected << "shown:" << shown;
+}
+
+} // namespace newline_test::e2e
