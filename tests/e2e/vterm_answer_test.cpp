@@ -208,5 +208,26 @@ TEST(LateAnswer, IsNotLeftForTheShell)
     EXPECT_TRUE(same_screen(from_row(without_echo(), {80, 25}, 1), run.screen()));
 }
 
+// Standard input is a file, so keys typed while the program waited for the
+// answer are no pause's; whatever reads the terminal after the program,
+// the shell, must get them.
+TEST(TypedAhead, KeysNoPauseTookGoBackToTheTerminal)
+{
+    if (read_file("/proc/sys/dev/tty/legacy_tiocsti").starts_with("0"))
+        GTEST_SKIP() << "this kernel refuses to give keys back to a terminal (TIOCSTI)";
+    const TempDir dir;
+    const std::string input = dir.file("input");
+    const std::string left = dir.file("left");
+    write_file(input, "\n\n");
+    const std::string then = "stty -icanon -echo min 0 time 2 </dev/tty; cat </dev/tty >" + shell_quoted(left);
+    VtermPty run({.command = {"/bin/sh", "-c", "\"$0\" \"$@\"; status=$?; " + then + "\nexit $status", program},
+                  .input_file = input,
+                  .answerer = typed_before_first("echo hi\r")});
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(read_file(left), "echo hi\n");
+}
+
 } // namespace
 } // namespace newline_test::e2e
