@@ -15,6 +15,9 @@ int directvideo = 1;
 namespace {
 
 console::Window window;
+// The terminal has told where its cursor stands at least once; until then
+// the window's cursor is a guess, and the terminal's is moved only relatively.
+bool cursor_read = false;
 
 // How the console is shown. The environment is read once, at the first
 // write, so that one run never mixes two ways of showing it.
@@ -41,21 +44,26 @@ public:
 
     void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
     {
-        // A stop in the middle of the write gave the terminal back its own
-        // colours.
-        if (terminal::take_colours_lost())
-            encoder_.rendition_lost();
+        notice_lost_colours();
         encoder_.put(at, glyph, attribute);
         send_now();
     }
 
     void scroll_up(std::uint8_t attribute) override
     {
+        notice_lost_colours();
         encoder_.scroll_up(attribute);
         send_now();
     }
 
 private:
+    // A stop in the middle of the write gave the terminal back its own colours.
+    void notice_lost_colours()
+    {
+        if (terminal::take_colours_lost())
+            encoder_.rendition_lost();
+    }
+
     void send_now()
     {
         if (directvideo == 0)
@@ -77,9 +85,10 @@ void take_terminal_state(bool plain)
     const bool moved = terminal::take_cursor_moved();
     const std::string shown = terminal::take_shown();
     if (moved || resized) {
-        if (const auto cursor = plain ? std::nullopt : terminal::ask_cursor())
+        if (const auto cursor = plain ? std::nullopt : terminal::ask_cursor()) {
             window.cursor = *cursor;
-        else
+            cursor_read = true;
+        } else
             window.follow_terminal(shown);
     }
     window.place_cursor(window.cursor);
@@ -107,15 +116,16 @@ int cprintf(const char* format, ...)
     const std::string text = format_text(format, arguments);
     va_end(arguments);
 
-    const Presentation& shown = presentation();
-    take_terminal_state(shown.plain);
-    if (shown.plain) {
+    const Presentation& chosen = presentation();
+    take_terminal_state(chosen.plain);
+    if (chosen.plain) {
         console::PlainEncoder encoder(window.size, window.cursor);
         write_through(encoder, text);
     } else {
-        console::VtEncoder encoder(window.size, window.cursor, shown.colours);
+        console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
         encoder.place_every_character = directvideo == 0;
-        terminal::colours_in_use(true);
+        encoder.cursor_known = cursor_read;
+        terminal::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
         terminal::colours_in_use(false);
     }

@@ -11,8 +11,6 @@ unsigned char glyph_for(unsigned char byte)
 
 void Window::place_cursor(Position at)
 {
-    size.columns = std::max(size.columns, 1);
-    size.rows = std::max(size.rows, 1);
     cursor.column = std::clamp(at.column, 1, size.columns);
     cursor.row = std::clamp(at.row, 1, size.rows);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -28,8 +29,15 @@ ssize_t read_stdin(char* into, std::size_t room)
 {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, into, room);
-        if (n >= 0 || errno != EINTR)
+        if (n >= 0)
             return n;
+        // Left non-blocking by another program: a pause still waits.
+        if (errno == EAGAIN) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            poll(&p, 1, -1);
+        } else if (errno != EINTR) {
+            return n;
+        }
     }
 }
 

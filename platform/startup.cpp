@@ -55,7 +55,7 @@ void end_by_signal(int signal_number)
 }
 
 // Ctrl-Z: the terminal is put back, the process stops; when it continues the
-// handler comes back and the terminal is taken up again.
+// handler comes back.
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
@@ -68,6 +68,14 @@ void stop_by_signal(int signal_number)
     std::raise(signal_number);
     // Continued.
     handle(signal_number, stop_by_signal);
+    errno = saved_errno;
+}
+
+// However the process was stopped, once it goes on the screen may have
+// changed, and an ask in progress needs its line settings again.
+void continue_by_signal(int)
+{
+    const int saved_errno = errno;
     terminal::resume();
     errno = saved_errno;
 }
@@ -99,6 +107,7 @@ void start(int argc, char**, char**)
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);
     handle(SIGTSTP, stop_by_signal);
+    handle(SIGCONT, continue_by_signal);
     std::atexit(finish);
 }
 

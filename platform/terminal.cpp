@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace dos::terminal {
@@ -32,9 +33,10 @@ enum class Device { unopened, terminal, standard_error };
 
 Device device = Device::unopened;
 int fd = -1;
-bool answering = true;
+bool terminal_answers = true;
 bool late_answer_due = false;
-bool cursor_moved = true;
+// Set from the handler of a continue signal as well.
+volatile sig_atomic_t cursor_moved = 1;
 // A write is under way that may have left colours set; a stop reset them.
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
@@ -46,10 +48,10 @@ std::string& unechoed = *new std::string;
 std::string& shown = *new std::string;
 
 // The line settings as the user has them, and the ones in force while
-// `changed` is set: a signal handler puts back the first then.
+// `settings_changed` is set: a signal handler puts back the first then.
 termios user_settings;
 termios changed_settings;
-volatile sig_atomic_t changed = 0;
+volatile sig_atomic_t settings_changed = 0;
 
 void open_device()
 {
@@ -96,15 +98,19 @@ termios late_answer_settings()
 
 bool change_settings(const termios& settings)
 {
+    // A handler never sees the copy half made.
+    settings_changed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     changed_settings = settings;
-    changed = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    settings_changed = 1;
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
 void put_back_settings()
 {
     tcsetattr(fd, TCSANOW, &user_settings);
-    changed = 0;
+    settings_changed = 0;
 }
 
 bool write_all(std::string_view bytes)
@@ -147,9 +153,9 @@ void read_waiting(console::CursorReportReader& reader)
 bool read_answer(console::CursorReportReader& reader, long long deadline)
 {
     for (;;) {
-        const long long left = deadline - now_ms();
-        if (left <= 0)
-            return false;
+        // Past the deadline what has come is still read: a stop may have
+        // taken the whole wait while the answer stood waiting.
+        const long long left = std::max(deadline - now_ms(), 0LL);
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
@@ -207,7 +213,7 @@ console::Size screen_size()
 
 std::optional<console::Position> ask_cursor()
 {
-    if (!is_terminal() || !answering || tcgetattr(fd, &user_settings) != 0)
+    if (!is_terminal() || !terminal_answers || tcgetattr(fd, &user_settings) != 0)
         return std::nullopt;
     if (!change_settings(answer_settings())) {
         put_back_settings();
@@ -226,7 +232,7 @@ std::optional<console::Position> ask_cursor()
         put_back_settings();
         return reader.report();
     }
-    answering = false;
+    terminal_answers = false;
     late_answer_due = true;
     change_settings(late_answer_settings());
     return std::nullopt;
@@ -240,17 +246,19 @@ void send(std::string_view bytes)
 
 void note_cursor_moved()
 {
-    cursor_moved = true;
+    cursor_moved = 1;
 }
 
 bool take_cursor_moved()
 {
-    return std::exchange(cursor_moved, false);
+    const bool moved = cursor_moved;
+    cursor_moved = 0;
+    return moved;
 }
 
 void note_shown(std::string_view text)
 {
-    cursor_moved = true;
+    cursor_moved = 1;
     shown += text;
 }
 
@@ -284,21 +292,30 @@ void drop_late_answer(std::string& input)
     }
     reader.finish();
     input = std::move(reader.typed);
+    // With the answer in, control characters can be echoed as the user has it.
+    if (!late_answer_due && settings_changed)
+        put_back_settings();
 }
 
 void finish()
 {
-    if ((late_answer_due || !typed_ahead.empty()) && change_settings(answer_settings())) {
+    if (late_answer_due && change_settings(answer_settings())) {
         console::CursorReportReader reader;
-        if (late_answer_due)
-            read_waiting(reader);
+        read_waiting(reader);
         reader.finish();
-        for (const char key : typed_ahead + reader.typed) {
+        typed_ahead += reader.typed;
+    }
+    // Given back as the user's line discipline takes keys, so that the
+    // reader gets them line by line, as typed.
+    termios unechoed_settings = user_settings;
+    unechoed_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (!typed_ahead.empty() && change_settings(unechoed_settings)) {
+        for (const char key : typed_ahead) {
             if (ioctl(fd, TIOCSTI, &key) != 0)
                 break;
         }
     }
-    if (changed)
+    if (settings_changed)
         put_back_settings();
 }
 
@@ -306,7 +323,7 @@ void restore()
 {
     if (device != Device::terminal)
         return;
-    if (changed)
+    if (settings_changed)
         tcsetattr(fd, TCSANOW, &user_settings);
     if (colours_set) {
         constexpr char reset[] = "\x1b[m";
@@ -330,7 +347,7 @@ bool take_colours_lost()
 void resume()
 {
     cursor_moved = true;
-    if (device == Device::terminal && changed)
+    if (device == Device::terminal && settings_changed)
         tcsetattr(fd, TCSANOW, &changed_settings);
 }
 

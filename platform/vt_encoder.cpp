@@ -37,7 +37,7 @@ VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
 
 void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 {
-    if (place_every_character)
+    if (place_every_character && cursor_known)
         place(at);
     else
         move_to(at);
@@ -75,7 +75,7 @@ void VtEncoder::move_to(Position target)
     // On a screen one column wide the wrap is pending in column 1, where a
     // CR moves nothing and so, on some terminals, leaves the wrap pending.
     if (wrap_pending_ && cursor_.column == 1) {
-        place(target);
+        jump(target);
         return;
     }
     if (target.row == cursor_.row && target.column == 1) {
@@ -89,11 +89,53 @@ void VtEncoder::move_to(Position target)
         for (int row = cursor_.row; row < target.row; ++row)
             bytes_ += index_down;
     } else {
-        place(target);
+        jump(target);
         return;
     }
     cursor_ = target;
     wrap_pending_ = false;
+}
+
+// A move that no shorter sequence makes: absolute where the cursor is known.
+void VtEncoder::jump(Position target)
+{
+    if (cursor_known)
+        place(target);
+    else
+        step(target);
+}
+
+// From wherever the cursor really stands: down by indexes, which scroll at
+// the terminal's real bottom as output would, up by CUU (ECMA-48 8.3.22),
+// along the row by CR, CUF (8.3.20) or CUB (8.3.18).
+void VtEncoder::step(Position target)
+{
+    if (wrap_pending_) {
+        bytes_ += carriage_return;
+        cursor_.column = 1;
+    }
+    if (target.row > cursor_.row) {
+        for (int row = cursor_.row; row < target.row; ++row)
+            bytes_ += index_down;
+    } else {
+        move_by(target.row - cursor_.row, 'B', 'A');
+    }
+    if (target.column == 1 && cursor_.column != 1)
+        bytes_ += carriage_return;
+    else
+        move_by(target.column - cursor_.column, 'C', 'D');
+    cursor_ = target;
+    wrap_pending_ = false;
+}
+
+void VtEncoder::move_by(int distance, char forward, char back)
+{
+    if (distance == 0)
+        return;
+    bytes_ += "\x1b[";
+    if (distance > 1 || distance < -1)
+        bytes_ += std::to_string(distance > 0 ? distance : -distance);
+    bytes_ += distance > 0 ? forward : back;
 }
 
 // CUP (ECMA-48 8.3.21): the cursor to an absolute row and column.

@@ -48,6 +48,12 @@ public:
     // the cursor on its cell, as a character-at-a-time output path does.
     bool place_every_character = false;
 
+    // Whether the terminal's cursor is known to stand at `terminal_cursor`.
+    // Where it is not (a terminal that never answered the question), the
+    // cursor is only moved relative to where it stands, so that the text
+    // goes on from there, and no character is placed absolutely.
+    bool cursor_known = true;
+
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
@@ -57,6 +63,9 @@ public:
 private:
     void move_to(Position target);
     void place(Position target);
+    void jump(Position target);
+    void step(Position target);
+    void move_by(int distance, char forward, char back);
     void set_rendition(std::uint8_t attribute);
 
     Size screen_;

@@ -163,6 +163,25 @@ TEST(LateAnswer, LeavesTheKeysAroundIt)
     EXPECT_TRUE(same_screen(from_row(layout, {80, 25}, 1), run.screen()));
 }
 
+// Started on row 3, which a terminal that never answers does not tell: the
+// text must still go on from where the cursor really stands, and both paths
+// must end with the same screen.
+TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
+{
+    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"x"}}) {
+        SCOPED_TRACE(arguments.empty() ? "character at a time" : "composed");
+        VtermPty run({.command = program_with(arguments), .screen_before = "\x1b[3;1H", .answerer = never});
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+            run.type("\r");
+        }
+        const auto ending = run.wait_for_exit();
+        ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+        EXPECT_EQ(ending->status, 0);
+        EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 3), run.screen()));
+    }
+}
+
 // With standard input elsewhere nothing reads the terminal during the run.
 // A terminal that never answers costs one bounded wait, at the first
 // write, and the run ends by itself soon after it.

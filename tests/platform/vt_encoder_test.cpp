@@ -17,6 +17,7 @@ struct EncodeCase {
     std::string text;
     bool every_character;
     std::string bytes;
+    bool cursor_known = true;
 };
 
 class Encoding : public testing::TestWithParam<EncodeCase> {};
@@ -28,6 +29,7 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
     Window window{c.size, c.start, 11};
     VtEncoder encoder(c.size, c.start);
     encoder.place_every_character = c.every_character;
+    encoder.cursor_known = c.cursor_known;
     window.write(c.text, encoder);
     encoder.finish(window.cursor);
     EXPECT_EQ(encoder.take(), c.bytes);
@@ -66,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[1;4H" + light_cyan + "a\r\x1b" "D" + reset},
         EncodeCase{"ScrollFromTheBottomRow", {4, 3}, {4, 3}, "ab", true,
                    "\x1b[3;4H" + light_cyan + "a\r\x1b" "D\x1b[2K\x1b[3;1Hb" + reset}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+
+// A terminal that never told where its cursor is: everything goes on from
+// wherever the cursor really stands.
+INSTANTIATE_TEST_SUITE_P(
+    UnknownCursor, Encoding,
+    testing::Values(
+        EncodeCase{"EveryCharacterIsNotPlaced", {80, 25}, {1, 1}, "ab", true, light_cyan + "ab" + reset, false},
+        EncodeCase{"ManyLfsAreIndexes", {80, 25}, {7, 1}, "\n\n\n\na", false,
+                   "\x1b" "D\x1b" "D\x1b" "D\x1b" "D" + light_cyan + "a" + reset, false}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Encoding, BytesComeOutAsTheyAreMade)
