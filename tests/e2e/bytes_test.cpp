@@ -204,6 +204,11 @@ const ScreenCase screens[] = {
 
 enum class Path { character_at_a_time, composed };
 
+void PrintTo(Path path, std::ostream* out)
+{
+    *out << (path == Path::composed ? "composed" : "character at a time");
+}
+
 class ConsoleBytes : public testing::TestWithParam<std::tuple<ScreenCase, Path>> {
 protected:
     Recording run() const

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace dos::console {
@@ -15,6 +17,12 @@ struct RenditionCase {
     Colours colours;
     std::string sgr;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RenditionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Rendition : public testing::TestWithParam<RenditionCase> {};
 
@@ -58,6 +66,12 @@ struct EnvironmentCase {
     Environment environment;
     std::string bytes;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EnvironmentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // What the console sends for one write, on a terminal with this environment.
 std::string bytes_for(const Environment& environment, Size size, Position start, std::string_view text)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ struct WriteCase {
     int scrolls;
     std::vector<std::string> rows;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WindowWrite : public testing::TestWithParam<WriteCase> {};
 

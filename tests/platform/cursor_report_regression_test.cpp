@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -17,6 +19,12 @@ struct KeysCase {
     std::optional<Position> report;
     std::string typed;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeysCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class KeysAroundTheAsk : public testing::TestWithParam<KeysCase> {};
 

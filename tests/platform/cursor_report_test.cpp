@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,12 @@ struct ReplyCase {
     std::optional<Position> report;
     std::string typed;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReplyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ReadingReplies : public testing::TestWithParam<ReplyCase> {};
 

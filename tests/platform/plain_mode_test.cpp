@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace dos::console {
@@ -15,6 +17,12 @@ struct PlainCase {
     std::string text;
     std::string bytes;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PlainCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PlainWrite : public testing::TestWithParam<PlainCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace dos::text_input {
@@ -14,6 +16,12 @@ struct TranslateCase {
     std::string kept;
     bool ended;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TranslateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Translating : public testing::TestWithParam<TranslateCase> {};
 

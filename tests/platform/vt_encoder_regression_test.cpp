@@ -7,6 +7,8 @@
 #include "vt_encoder.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <vterm.h>
 
 #include <memory>
@@ -67,6 +69,12 @@ struct OneColumnCase {
     // The screen after the write and one byte of standard output, '#'.
     std::vector<std::string> shown;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OneColumnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class OneColumnScreen : public testing::TestWithParam<OneColumnCase> {};
 

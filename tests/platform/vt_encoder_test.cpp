@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace dos::console {
@@ -19,6 +21,12 @@ struct EncodeCase {
     std::string bytes;
     bool cursor_known = true;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Encoding : public testing::TestWithParam<EncodeCase> {};
 
