@@ -4,9 +4,8 @@
 #include "format.h"
 #include "terminal.h"
 #include "textio.h"
+#include "write_fully.h"
 
-#include <cerrno>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,22 +36,8 @@ void examine_device()
 
 void write_out(const char* bytes, std::size_t length)
 {
-    while (length > 0 && first_error == 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0};
-            poll(&p, 1, -1);
-            continue;
-        }
-        if (n <= 0) {
-            first_error = n < 0 ? errno : EIO;
-            return;
-        }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    if (first_error == 0)
+        first_error = write_fully(STDOUT_FILENO, {bytes, length});
 }
 
 void put_buffered(char byte)

@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include "cursor_report.h"
+#include "write_fully.h"
 
 #include <cerrno>
 #include <csignal>
@@ -115,20 +116,7 @@ void put_back_settings()
 
 bool write_all(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, -1);
-            continue;
-        }
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return write_fully(fd, bytes) == 0;
 }
 
 // Feeds `reader` what the terminal has sent so far, without waiting (the

@@ -78,22 +78,13 @@ void VtEncoder::move_to(Position target)
         jump(target);
         return;
     }
-    if (target.row == cursor_.row && target.column == 1) {
-        bytes_ += carriage_return;
-    } else if (target.row > cursor_.row && target.row - cursor_.row <= 3 &&
-               (target.column == 1 || (!wrap_pending_ && target.column == cursor_.column))) {
-        // Up to three indexes are no longer than the shortest placement, and
-        // a target inside the screen means none of them scrolls.
-        if (target.column == 1 && cursor_.column != 1)
-            bytes_ += carriage_return;
-        for (int row = cursor_.row; row < target.row; ++row)
-            bytes_ += index_down;
-    } else {
+    // A CR and up to three indexes are no longer than the shortest
+    // placement, and a target inside the screen means none of them scrolls.
+    const bool few_rows_down = target.row >= cursor_.row && target.row - cursor_.row <= 3;
+    if (few_rows_down && (target.column == 1 || (!wrap_pending_ && target.column == cursor_.column)))
+        step(target);
+    else
         jump(target);
-        return;
-    }
-    cursor_ = target;
-    wrap_pending_ = false;
 }
 
 // A move that no shorter sequence makes: absolute where the cursor is known.
@@ -110,7 +101,7 @@ void VtEncoder::jump(Position target)
 // along the row by CR, CUF (8.3.20) or CUB (8.3.18).
 void VtEncoder::step(Position target)
 {
-    if (wrap_pending_) {
+    if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
         bytes_ += carriage_return;
         cursor_.column = 1;
     }
@@ -120,10 +111,7 @@ void VtEncoder::step(Position target)
     } else {
         move_by(target.row - cursor_.row, 'B', 'A');
     }
-    if (target.column == 1 && cursor_.column != 1)
-        bytes_ += carriage_return;
-    else
-        move_by(target.column - cursor_.column, 'C', 'D');
+    move_by(target.column - cursor_.column, 'C', 'D');
     cursor_ = target;
     wrap_pending_ = false;
 }
