@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, where missing.
 set -euo pipefail
+# The X11 terminals of the end-to-end cases, and what runs them.
+"$(dirname "$0")/install-terminals.sh"
 packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkgconf tmux man-db groff-base dpkg-dev python3)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,48 @@
+// One terminal emulator's window on an X server of its own. The terminal
+// runs a shell script that first waits until the window is shown at its
+// final size and has the keyboard, and afterwards holds the window as it
+// is, so that what the script left can be read from the window's pixels.
+#pragma once
+
+#include "display.h"
+#include "files.h"
+#include "terminals.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace newline_test::e2e {
+
+class TerminalWindow {
+public:
+    TerminalWindow(const TerminalKind& kind, Size size);
+
+    // The window's own directory, removed with it, and a file in it.
+    std::string file(std::string_view name) const { return dir_.file(name); }
+    XServer& server() { return *server_; }
+
+    // Waits for the window, gives it the keyboard and runs `script` (shell
+    // commands) in the terminal; fails when the window does not come, or its
+    // terminal is not of the size asked.
+    testing::AssertionResult open(const std::string& script);
+
+    // The window's pixels once they have stopped changing; empty when they
+    // do not within the bound.
+    std::optional<Image> settled();
+    // Reads the window until it shows `expected`, or the bound passes;
+    // returns the last reading.
+    Image until_shown(const Image& expected);
+
+private:
+    Size size_;
+    TempDir dir_;
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<Started> terminal_;
+    WindowId window_ = 0;
+};
+
+} // namespace newline_test::e2e

@@ -1,0 +1,28 @@
+// The X11 terminal emulators the program is checked on, from Debian's
+// packages, each set up alike: one fixed font at one size, a steady block
+// cursor, no bell, and a window that holds nothing but the terminal's cells.
+#pragma once
+
+#include "screen.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace newline_test::e2e {
+
+struct TerminalKind {
+    // As test names show it.
+    std::string name;
+    // The command line that shows `size` cells and runs `command`. `home`
+    // is the terminal's home directory, where any configuration file it
+    // reads has been written by `configure`.
+    std::vector<std::string> (*command_line)(Size size, const std::vector<std::string>& command);
+    void (*configure)(const std::string& home) = nullptr;
+};
+
+const std::vector<TerminalKind>& x11_terminals();
+
+void PrintTo(const TerminalKind& kind, std::ostream* out);
+
+} // namespace newline_test::e2e

@@ -1,0 +1,186 @@
+// The real newline-test on real X11 terminal emulators under Xvfb. Each case
+// paints its expected screen cell by cell in the terminal, at the same size
+// and font, and compares the program's finished window with it pixel for
+// pixel: characters, colours (those of blank cells too) and the cursor, as
+// the terminal draws them. Enter is pressed through XTEST.
+#include "expected_screen.h"
+#include "painter.h"
+#include "proc.h"
+#include "program.h"
+#include "terminal_window.h"
+#include "terminals.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace newline_test::e2e {
+namespace {
+
+enum class Start { top, mid_row, bottom };
+
+struct Case {
+    Start start;
+    int columns;
+    // No argument: the console route places and sends each character by
+    // itself; an argument: each write is composed first.
+    bool argument;
+    // Whether the terminal answers the program's cursor query; when it does
+    // not, a relay between the two keeps the query from it.
+    bool answered = true;
+};
+
+constexpr int rows = 30;
+// The run ends 21 rows below where it starts at 80 columns, 25 at 40: from
+// these rows, nothing scrolls before the bottom row case.
+constexpr int top_row = 1;
+constexpr int prompt_row = 4;
+constexpr int unanswered_row = 3;
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.columns << " columns, " << (c.argument ? "one argument" : "no argument");
+}
+
+std::string case_name(const TerminalKind& kind, const Case& c)
+{
+    std::string name = kind.name + "_" + std::to_string(c.columns) + "_";
+    name += !c.answered                 ? "unanswered_row3"
+            : c.start == Start::top     ? "top"
+            : c.start == Start::mid_row ? "mid_row"
+                                        : "bottom_row";
+    return name + (c.argument ? "_one_argument" : "_no_argument");
+}
+
+int start_row(const Case& c)
+{
+    if (!c.answered)
+        return unanswered_row;
+    return c.start == Start::top ? top_row : c.start == Start::mid_row ? prompt_row : rows;
+}
+
+Screen expected_screen(const Case& c)
+{
+    const Size size{c.columns, rows};
+    if (c.start == Start::mid_row)
+        return from_row(after_prompt(c.columns), size, prompt_row);
+    if (c.start == Start::bottom)
+        return from_bottom(enter_at_each_pause(c.columns), size, {});
+    return from_row(enter_at_each_pause(c.columns), size, start_row(c));
+}
+
+// The shell commands that put the cursor where the run starts, run the
+// program there and keep how it exited.
+std::string run_script(const TerminalWindow& window, const Case& c)
+{
+    std::string placement = "\\033[" + std::to_string(start_row(c)) + ";1H";
+    if (c.start == Start::mid_row)
+        placement += "$ ";
+    std::vector<std::string> command{"env", "-u", "COLORTERM", "-u", "NO_COLOR"};
+    if (!c.answered)
+        command.push_back(UNANSWERING_RELAY);
+    // The program's own process writes its number, then becomes the program.
+    for (const std::string& word : {std::string("sh"), std::string("-c"), std::string("echo $$ >\"$0\"; exec \"$@\""),
+                                    window.file("pid")})
+        command.push_back(word);
+    for (const std::string& word : program_with(c.argument ? std::vector<std::string>{"composed"}
+                                                           : std::vector<std::string>{}))
+        command.push_back(word);
+    std::string line;
+    for (const std::string& word : command)
+        line += shell_quoted(word) + " ";
+    return "printf '" + placement + "'\n" + line + "\necho $? >" + shell_quoted(window.file("status.part")) +
+           " && mv " + shell_quoted(window.file("status.part")) + " " + shell_quoted(window.file("status"));
+}
+
+// Where a failing case leaves the two screenshots and their difference.
+std::string artefacts_of(const std::string& name)
+{
+    return std::string(X11_ARTEFACTS) + "/" + name;
+}
+
+// Keeps the two screenshots and their difference, and tells where.
+std::string keep_artefacts(const std::string& directory, const Image& expected, const Image& shown)
+{
+    std::filesystem::create_directories(directory);
+    write_png(directory + "/expected.png", expected);
+    write_png(directory + "/shown.png", shown);
+    write_png(directory + "/difference.png", difference(expected, shown));
+    return directory + "/{expected,shown,difference}.png";
+}
+
+class X11Terminal : public testing::TestWithParam<std::tuple<TerminalKind, Case>> {};
+
+TEST_P(X11Terminal, FinishedWindowShowsTheExpectedScreen)
+{
+    const auto& [kind, c] = GetParam();
+    const Size size{c.columns, rows};
+    const Screen expected = expected_screen(c);
+    const std::string artefacts = artefacts_of(case_name(kind, c));
+    std::filesystem::remove_all(artefacts);
+
+    Image painted;
+    {
+        TerminalWindow painter(kind, size);
+        write_file(painter.file("painting"), painting(expected));
+        ASSERT_TRUE(painter.open("cat " + shell_quoted(painter.file("painting"))));
+        const auto image = painter.settled();
+        ASSERT_TRUE(image) << "the painted screen did not settle";
+        painted = *image;
+    }
+    // The bottom right corner is a blank in the default colours in every
+    // case; black cells are told from it only where it is not black too.
+    ASSERT_EQ(painted.pixels.back(), 0xFFFFFFu) << "the terminal did not take the white background; screenshot: "
+                                                 << keep_artefacts(artefacts, painted, painted);
+
+    TerminalWindow window(kind, size);
+    ASSERT_TRUE(window.open(run_script(window, c)));
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(eventually([&] {
+        const std::string number = read_file(window.file("pid"));
+        if (!number.empty() && number.back() == '\n')
+            pid = std::stoi(number);
+        return pid.has_value();
+    })) << "the program did not start";
+    Pauses pauses{ProcessView(*pid)};
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(pauses.reach_next()) << "pause " << pause << " not reached";
+        window.server().press("Return");
+    }
+    std::string status;
+    ASSERT_TRUE(eventually([&] { return !(status = read_file(window.file("status"))).empty(); }))
+        << "the run did not end";
+    EXPECT_EQ(status, "0\n");
+
+    const Image shown = window.until_shown(painted);
+    if (shown != painted) {
+        ADD_FAILURE() << count_differences(painted, shown) << " pixels differ from the expected screen"
+                      << testing::PrintToString(expected) << "screenshots: "
+                      << keep_artefacts(artefacts, painted, shown);
+    }
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (const bool argument : {false, true}) {
+        for (const int columns : {80, 40}) {
+            for (const Start start : {Start::top, Start::mid_row, Start::bottom})
+                all.push_back({start, columns, argument});
+            all.push_back({Start::top, columns, argument, false});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, X11Terminal, testing::Combine(testing::ValuesIn(x11_terminals()), testing::ValuesIn(cases())),
+                         [](const testing::TestParamInfo<X11Terminal::ParamType>& info) {
+                             return case_name(std::get<0>(info.param), std::get<1>(info.param));
+                         });
+
+} // namespace
+} // namespace newline_test::e2e
