@@ -2,6 +2,7 @@
 
 #include "colours.h"
 #include "console_core.h"
+#include "cursor_tracking.h"
 #include "format.h"
 #include "terminal.h"
 #include "vt_encoder.h"
@@ -82,8 +83,8 @@ void take_terminal_state(bool plain)
     const console::Size size = terminal::screen_size();
     const bool resized = size != window.size;
     window.size = size;
-    const bool moved = terminal::take_cursor_moved();
-    const std::string shown = terminal::take_shown();
+    const bool moved = cursor_tracking::take_moved();
+    const std::string shown = cursor_tracking::take_shown();
     if (moved || resized) {
         if (const auto cursor = plain ? std::nullopt : terminal::ask_cursor()) {
             window.cursor = *cursor;

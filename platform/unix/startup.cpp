@@ -1,5 +1,7 @@
 // The run-time start-up and exit: what happens before `main` and after it.
 #include "dos.h"
+
+#include "cursor_tracking.h"
 #include "standard_output.h"
 #include "terminal.h"
 
@@ -76,6 +78,7 @@ void stop_by_signal(int signal_number)
 void continue_by_signal(int)
 {
     const int saved_errno = errno;
+    cursor_tracking::note_moved();
     terminal::resume();
     errno = saved_errno;
 }
