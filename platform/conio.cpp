@@ -5,6 +5,7 @@
 #include "cursor_tracking.h"
 #include "format.h"
 #include "terminal.h"
+#include "terminal_description.h"
 #include "vt_encoder.h"
 
 #include <cstdlib>
@@ -25,16 +26,25 @@ bool cursor_read = false;
 struct Presentation {
     bool plain;
     console::Colours colours;
+    bool back_colour_erase;
 };
+
+Presentation choose_presentation()
+{
+    const char* term = std::getenv("TERM");
+    // Without a terminal the console goes to standard error, most likely
+    // a file or a log, where plain text reads best.
+    const bool plain = !terminal::is_terminal() || !console::takes_controls(term);
+    return {
+        plain,
+        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
+        !plain && terminal_description::back_colour_erase(term),
+    };
+}
 
 const Presentation& presentation()
 {
-    static const Presentation chosen{
-        // Without a terminal the console goes to standard error, most likely
-        // a file or a log, where plain text reads best.
-        !terminal::is_terminal() || !console::takes_controls(std::getenv("TERM")),
-        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
-    };
+    static const Presentation chosen = choose_presentation();
     return chosen;
 }
 
@@ -126,6 +136,7 @@ int cprintf(const char* format, ...)
         console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
         encoder.place_every_character = directvideo == 0;
         encoder.cursor_known = cursor_read;
+        encoder.back_colour_erase = chosen.back_colour_erase;
         terminal::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
         terminal::colours_in_use(false);
