@@ -166,7 +166,8 @@ std::vector<Segment> segments_of(const std::vector<Sequence>& sequences)
     return segments;
 }
 
-void report_bytes_for(const std::string& binary, const char* screen_name, int columns, int rows, int row, bool per_write)
+void report_bytes_for(const std::string& binary, const char* screen_name, int columns, int rows, int row, bool per_write,
+                      const char* term = "xterm-256color")
 {
     int texts = 0;
     for (const std::string_view t : console_texts)
@@ -176,6 +177,7 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
                 "moves", "colours", "erasures", "changing nothing");
     for (const Path& path : paths) {
         Session s = base(binary, path);
+        s.environment = {std::string("TERM=") + term};
         s.output = Stream::file;
         s.columns = columns;
         s.rows = rows;
@@ -201,6 +203,37 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
         std::printf("  %-34s %-7s sent/text %.2f; queries %d (%d B sent, answers not counted)\n", "", "",
                     static_cast<double>(run.bytes) / texts, queries(r), queries(r) * 4);
     }
+}
+
+// Every byte the console route sends in one run, control bytes escaped: what
+// a terminal of that description is given, to read or compare by eye.
+void report_console_bytes(const std::string& binary, int columns, int row, const char* term)
+{
+    Session s = base(binary, paths[1]);
+    s.environment = {std::string("TERM=") + term};
+    s.output = Stream::file;
+    s.columns = columns;
+    s.start_row = row;
+    const Recording r = record(s);
+    std::string bytes;
+    for (const Sequence& q : r.sequences)
+        if (q.origin == Origin::program)
+            bytes += q.bytes;
+    std::string escaped;
+    for (const char c : bytes) {
+        if (c == '\x1b')
+            escaped += "\\e";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    std::printf("\nConsole bytes, composed, %dx25 from row %d, TERM=%s, stdout to a file: %zu B "
+                "(%d erasures)%s\n  %s\n",
+                columns, row, term, bytes.size(), count(r.sequences, Origin::program, Kind::erasure),
+                r.in_time && r.problem.empty() ? "" : " (incomplete run)", escaped.c_str());
 }
 
 struct Sample {
@@ -301,6 +334,9 @@ int main(int argc, char** argv)
         report_queries(binary);
         report_bytes_for(binary, "80x25 from the top-left", 80, 25, 1, true);
         report_bytes_for(binary, "40x25 from the bottom row (wraps and scrolls)", 40, 25, 25, false);
+        report_bytes_for(binary, "40x25 from the bottom row, TERM=screen (no bce)", 40, 25, 25, false, "screen");
+        for (const char* term : {"xterm-256color", "screen"})
+            report_console_bytes(binary, 40, 25, term);
     }
     std::printf("\n");
     report_startup(probe, binaries, runs);

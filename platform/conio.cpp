@@ -2,8 +2,10 @@
 
 #include "colours.h"
 #include "console_core.h"
+#include "cursor_tracking.h"
 #include "format.h"
 #include "terminal.h"
+#include "terminal_description.h"
 #include "vt_encoder.h"
 
 #include <cstdlib>
@@ -24,16 +26,25 @@ bool cursor_read = false;
 struct Presentation {
     bool plain;
     console::Colours colours;
+    bool back_colour_erase;
 };
+
+Presentation choose_presentation()
+{
+    const char* term = std::getenv("TERM");
+    // Without a terminal the console goes to standard error, most likely
+    // a file or a log, where plain text reads best.
+    const bool plain = !terminal::is_terminal() || !console::takes_controls(term);
+    return {
+        plain,
+        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
+        !plain && terminal_description::back_colour_erase(term),
+    };
+}
 
 const Presentation& presentation()
 {
-    static const Presentation chosen{
-        // Without a terminal the console goes to standard error, most likely
-        // a file or a log, where plain text reads best.
-        !terminal::is_terminal() || !console::takes_controls(std::getenv("TERM")),
-        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
-    };
+    static const Presentation chosen = choose_presentation();
     return chosen;
 }
 
@@ -82,8 +93,8 @@ void take_terminal_state(bool plain)
     const console::Size size = terminal::screen_size();
     const bool resized = size != window.size;
     window.size = size;
-    const bool moved = terminal::take_cursor_moved();
-    const std::string shown = terminal::take_shown();
+    const bool moved = cursor_tracking::take_moved();
+    const std::string shown = cursor_tracking::take_shown();
     if (moved || resized) {
         if (const auto cursor = plain ? std::nullopt : terminal::ask_cursor()) {
             window.cursor = *cursor;
@@ -125,6 +136,7 @@ int cprintf(const char* format, ...)
         console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
         encoder.place_every_character = directvideo == 0;
         encoder.cursor_known = cursor_read;
+        encoder.back_colour_erase = chosen.back_colour_erase;
         terminal::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
         terminal::colours_in_use(false);

@@ -25,22 +25,16 @@ std::optional<console::Position> ask_cursor();
 // Sends bytes to the console device; what cannot be written is lost.
 void send(std::string_view bytes);
 
-// Something other than the console library may have moved the cursor:
-// standard output on the terminal, or the echo of typed input.
-void note_cursor_moved();
-// Tells, and forgets, whether the cursor may have moved since the last call.
-bool take_cursor_moved();
-// The terminal showed `text` by itself, moving the cursor: standard output,
-// or the echo of a typed line.
-void note_shown(std::string_view text);
-// Takes what the terminal showed by itself since the last call.
-std::string take_shown();
-
 // Takes, up to `most` bytes and the end of the first line, the keys that
 // arrived while the terminal was asked: they belong to standard input.
-// Shows those that came while its echo was off. What is left at exit goes
-// back to the terminal's input, for the shell.
+// What is left at exit goes back to the terminal's input, for the shell.
 std::string take_typed_line(std::size_t most);
+
+// Takes the keys that arrived while the terminal was asked with its echo
+// off, though the user has it on: the terminal has not shown them.
+std::string take_unechoed();
+// Whether the user's settings echo control characters as ^X.
+bool echoes_controls();
 
 // Removes from terminal input a late answer to an ask that timed out.
 void drop_late_answer(std::string& input);
@@ -62,8 +56,8 @@ void colours_in_use(bool in_use);
 // Tells, and forgets, whether restore() reset the colours of a write under way.
 bool take_colours_lost();
 
-// After the process was stopped and continued: the screen may have changed
-// meanwhile, and line settings changed here need setting again.
+// After the process was stopped and continued: line settings changed here
+// need setting again. Safe to call from a signal handler.
 void resume();
 
 } // namespace dos::terminal

@@ -14,4 +14,19 @@ Block translate(char* bytes, std::size_t length, bool ctrl_z_ends)
     return {kept, false};
 }
 
+std::string echo_of(std::string_view keys, bool controls_as_caret)
+{
+    std::string shown;
+    for (const char c : keys) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (controls_as_caret && (byte < 0x20 || byte == 0x7F) && c != '\n' && c != '\t') {
+            shown += '^';
+            shown += static_cast<char>(byte ^ 0x40);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace dos::text_input

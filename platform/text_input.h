@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace dos::text_input {
 
@@ -13,5 +15,10 @@ struct Block {
 // Drops every CR from the `length` bytes at `bytes`, moving the rest to the
 // front; with `ctrl_z_ends` set, stops at the first 0x1A byte.
 Block translate(char* bytes, std::size_t length, bool ctrl_z_ends);
+
+// How a terminal's echo shows typed keys: as they are, except control
+// characters other than LF and tab as ^X where `controls_as_caret` is set
+// (ECHOCTL).
+std::string echo_of(std::string_view keys, bool controls_as_caret);
 
 } // namespace dos::text_input

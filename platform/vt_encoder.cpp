@@ -10,9 +10,6 @@ namespace {
 constexpr std::string_view carriage_return = "\r";
 // IND (ECMA-48 8.3.63): one row down in the same column, scrolling at the bottom.
 constexpr std::string_view index_down = "\x1b" "D";
-// EL with parameter 2 (ECMA-48 8.3.41): the whole row becomes spaces in the
-// current background.
-constexpr std::string_view erase_row = "\x1b[2K";
 // CR before LF: the line starts at the left edge whether or not the line
 // discipline adds the CR itself.
 constexpr std::string_view new_line = "\r\n";
@@ -53,9 +50,33 @@ void VtEncoder::scroll_up(std::uint8_t attribute)
 {
     if (wrap_pending_ || cursor_.row != screen_.rows)
         move_to({wrap_pending_ ? 1 : cursor_.column, screen_.rows});
-    bytes_ += index_down;
+    if (back_colour_erase) {
+        set_rendition(attribute);
+        bytes_ += index_down;
+    } else {
+        bytes_ += index_down;
+        paint_bottom_row(attribute);
+    }
+}
+
+// Spaces from the cursor to the right edge, then from the left edge up to
+// the cursor: the row is painted and the cursor is back in its column, with
+// no wrap pending, by relative moves only. An erase would not do: without
+// bce it erases in the terminal's own background too.
+void VtEncoder::paint_bottom_row(std::uint8_t attribute)
+{
+    // Without colours the attribute shows in the terminal's own rendition,
+    // and the scrolled-in row is already blank in it.
+    if (colours_ == Colours::none)
+        return;
+    const int column = cursor_.column;
     set_rendition(attribute);
-    bytes_ += erase_row;
+    bytes_.append(static_cast<std::size_t>(screen_.columns - column + 1), ' ');
+    cursor_.column = screen_.columns;
+    wrap_pending_ = true;
+    move_to({1, screen_.rows});
+    bytes_.append(static_cast<std::size_t>(column - 1), ' ');
+    cursor_.column = column;
 }
 
 void VtEncoder::finish(Position cursor)

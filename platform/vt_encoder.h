@@ -12,10 +12,9 @@
 namespace dos::console {
 
 // Whether a terminal of the type that TERM names (null when unset) takes
-// the controls that place the cursor and set colours. Without a library of
-// terminal descriptions the name is all there is to go by, so only the
-// names that promise nothing (none, empty, "dumb") are taken to mean a
-// terminal without them; any other is taken to be a VT.
+// the controls that place the cursor and set colours. Only the names that
+// promise nothing (none, empty, "dumb") are taken to mean a terminal without
+// them; any other is taken to be a VT, described or not.
 bool takes_controls(const char* term);
 
 // The bytes that show console output on one kind of terminal.
@@ -54,6 +53,13 @@ public:
     // goes on from there, and no character is placed absolutely.
     bool cursor_known = true;
 
+    // Whether the terminal fills a row that it scrolls in with the
+    // background in force (terminfo's bce), as a PC fills it with the
+    // attribute. Then the rendition is set before the scroll and nothing
+    // more is needed; without it the new row comes in the terminal's own
+    // background, and is painted with spaces in the attribute.
+    bool back_colour_erase = false;
+
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
@@ -67,6 +73,7 @@ private:
     void step(Position target);
     void move_by(int distance, char forward, char back);
     void set_rendition(std::uint8_t attribute);
+    void paint_bottom_row(std::uint8_t attribute);
 
     Size screen_;
     Position cursor_;

@@ -16,17 +16,37 @@ fail() {
   exit 1
 }
 
+# What every installation holds under its prefix: the stripped program, the
+# manual page compressed as Debian's policy asks, and the licence.
+check_installed() {
+  local root=$1 where=$2
+  local files
+  files=$(cd "$root" && find . -type f | sort)
+  [ "$files" = $'./bin/newline-test\n./share/doc/newline-test/copyright\n./share/man/man1/newline-test.1.gz' ] ||
+    fail "$where holds:
+$files"
+  [ -x "$root/bin/newline-test" ] || fail "$where: bin/newline-test is not executable"
+  ! readelf -S "$root/bin/newline-test" | grep -qE '[.](symtab|debug_)' ||
+    fail "$where: bin/newline-test is not stripped"
+  local page=$root/share/man/man1/newline-test.1.gz
+  gzip -dc "$page" | cmp -s "$source_dir/man/newline-test.1" - ||
+    fail "$where: the manual page is not man/newline-test.1, gzipped"
+  # gzip -9n: maximum compression (XFL 2), and no file name (FLG bit 3) or
+  # time stamp (MTIME) in the header.
+  local header
+  header=$(od -An -tx1 -N10 "$page" | tr -d ' \n')
+  [ "${header:0:8}" = 1f8b0800 ] && [ "${header:8:8}" = 00000000 ] && [ "${header:16:2}" = 02 ] ||
+    fail "$where: the manual page's gzip header is $header, not that of gzip -9n"
+  cmp -s "$source_dir/LICENSE" "$root/share/doc/newline-test/copyright" ||
+    fail "$where: share/doc/newline-test/copyright is not LICENSE"
+}
+
 case $what in
   tree)
     prefix=$work/prefix
-    cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-    files=$(cd "$prefix" && find . -type f | sort)
-    [ "$files" = $'./bin/newline-test\n./share/man/man1/newline-test.1' ] || fail "installed files:
-$files"
-    [ -x "$prefix/bin/newline-test" ] || fail "bin/newline-test is not executable"
-    cmp -s "$source_dir/man/newline-test.1" "$prefix/share/man/man1/newline-test.1" ||
-      fail "installed manual page differs from man/newline-test.1"
-    [ "$(man -M "$prefix/share/man" -w newline-test)" = "$prefix/share/man/man1/newline-test.1" ] ||
+    cmake --install "$build_dir" --prefix "$prefix" --strip >/dev/null
+    check_installed "$prefix" "installed tree"
+    [ "$(man -M "$prefix/share/man" -w newline-test)" = "$prefix/share/man/man1/newline-test.1.gz" ] ||
       fail "man does not find the page under the prefix"
     # The installed program runs a whole test: without a terminal and with
     # standard input at its end, it neither waits nor fails.
@@ -60,15 +80,14 @@ $(cat "$work/cpack.log")"
     deb=$(find "$work" -maxdepth 1 -name 'newline-test_*.deb')
     tgz=$(find "$work" -maxdepth 1 -name 'newline-test-*.tar.gz')
     [ -n "$deb" ] && [ -n "$tgz" ] || fail "packages made: $(ls "$work")"
-    contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
-    [ "$contents" = $'./usr/bin/newline-test\n./usr/share/man/man1/newline-test.1' ] || fail "Debian package holds:
-$contents"
+    dpkg-deb -x "$deb" "$work/deb"
+    check_installed "$work/deb/usr" "Debian package"
     [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
     # The program is linked statically: the package needs no other.
     [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
-    contents=$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
-    [ "$contents" = $'bin/newline-test\nshare/man/man1/newline-test.1' ] || fail "tarball holds:
-$contents"
+    mkdir "$work/tgz"
+    tar -xzf "$tgz" -C "$work/tgz"
+    check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" tarball
     ;;
   *)
     fail "unknown check $what"

@@ -170,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct ScreenCase {
     const char* name;
     Session session;
+    // Rows that the console route scrolls in and, on a terminal whose
+    // description has no bce, paints with spaces.
+    int rows_painted = 0;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out)
@@ -200,6 +203,11 @@ const ScreenCase screens[] = {
     {"InputFromFile", with(on_screen(80, 25, 1, 20), [](Session& s) { s.input = Stream::file; })},
     {"DirectColour",
      with(on_screen(80, 25, 1, 1), [](Session& s) { s.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"}; })},
+    // GNU screen's own description, without bce.
+    {"BottomRowScrollsWithoutBce", with(on_screen(80, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }),
+     9},
+    {"FortyColumnsOnTheBottomRowWithoutBce",
+     with(on_screen(40, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }), 11},
 };
 
 enum class Path { character_at_a_time, composed };
@@ -221,12 +229,23 @@ protected:
 };
 
 // Each character is sent once: no cell is painted twice, nothing is repainted
-// at a scroll.
+// at a scroll but, without bce, the row scrolled in.
 TEST_P(ConsoleBytes, SendEachCharacterOnce)
 {
     const Recording r = run();
+    const ScreenCase& screen = std::get<ScreenCase>(GetParam());
     ASSERT_TRUE(r.in_time);
-    EXPECT_EQ(count(r.sequences, Origin::program, Kind::glyph), console_characters());
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::glyph),
+              console_characters() + screen.rows_painted * screen.session.columns);
+}
+
+// With bce the scroll fills the row; without it an erase would fill it in
+// the terminal's own background. Either way no erase is of use.
+TEST_P(ConsoleBytes, EraseNothing)
+{
+    const Recording r = run();
+    ASSERT_TRUE(r.in_time);
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::erasure), 0) << changing_nothing(r, Kind::erasure);
 }
 
 TEST_P(ConsoleBytes, NeverSetTheRenditionAlreadyInForce)

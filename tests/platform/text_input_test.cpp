@@ -46,5 +46,34 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{"NulBytesStay", std::string("a\0b", 3), true, std::string("a\0b", 3), false}),
     [](const testing::TestParamInfo<TranslateCase>& info) { return std::string(info.param.name); });
 
+struct EchoCase {
+    const char* name;
+    std::string keys;
+    bool controls_as_caret;
+    std::string shown;
+};
+
+void PrintTo(const EchoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Echoing : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(Echoing, ShowsKeysAsTheTerminalWould)
+{
+    const EchoCase& c = GetParam();
+    EXPECT_EQ(echo_of(c.keys, c.controls_as_caret), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Echoing,
+    testing::Values(
+        EchoCase{"PrintableAsTyped", "ab 1\n", true, "ab 1\n"},
+        EchoCase{"LineFeedAndTabAsThemselves", "a\tb\n", true, "a\tb\n"},
+        EchoCase{"ControlsAsCaret", "\x01\x1b[A\x7f", true, "^A^[[A^?"},
+        EchoCase{"ControlsRawWithoutEchoctl", "\x01\x1b[A", false, "\x01\x1b[A"}),
+    [](const testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace dos::text_input

@@ -20,6 +20,7 @@ struct EncodeCase {
     bool every_character;
     std::string bytes;
     bool cursor_known = true;
+    bool back_colour_erase = false;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -38,6 +39,7 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
     VtEncoder encoder(c.size, c.start);
     encoder.place_every_character = c.every_character;
     encoder.cursor_known = c.cursor_known;
+    encoder.back_colour_erase = c.back_colour_erase;
     window.write(c.text, encoder);
     encoder.finish(window.cursor);
     EXPECT_EQ(encoder.take(), c.bytes);
@@ -52,17 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"CrLfIsCrIndex", {80, 25}, {5, 2}, "a\r\nb", false, light_cyan + "a\r\x1b" "Db" + reset},
         EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", false, light_cyan + "ab\r\x1b" "Dc" + reset},
         EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", false, light_cyan + "ab\r\x1b" "D" + reset},
-        EncodeCase{"LfOnTheBottomScrollsAndPaintsTheRow", {80, 25}, {3, 25}, "a\n", false,
-                   light_cyan + "a\x1b" "D\x1b[2K" + reset},
+        // Without bce the new row is painted from the cursor's column to the
+        // right edge, then from the left edge back to the column.
+        EncodeCase{"LfOnTheBottomScrollsAndPaintsTheRow", {8, 25}, {3, 25}, "a\n", false,
+                   light_cyan + "a\x1b" "D" "     " "\r" "   " + reset},
         EncodeCase{"WrapOnTheBottomScrollsAndPaintsTheRow", {4, 3}, {4, 3}, "a", false,
-                   light_cyan + "a\r\x1b" "D\x1b[2K" + reset},
+                   light_cyan + "a\r\x1b" "D" "    " "\r" + reset},
         EncodeCase{"FewLfsAreIndexes", {80, 25}, {7, 1}, "\n\n", false, "\x1b" "D\x1b" "D"},
         EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n", false, "\x1b[5;7H"},
         EncodeCase{"OneColumnWrapIsEndedByAPlacement", {1, 3}, {1, 1}, "ab", false,
                    light_cyan + "a\x1b[2;1Hb\x1b[3;1H" + reset},
         EncodeCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", false, ""},
-        EncodeCase{"LfInTheLastRowWithoutTextPaints", {80, 25}, {7, 25}, "\n", false,
-                   "\x1b" "D" + light_cyan + "\x1b[2K" + reset}),
+        EncodeCase{"LfInTheLastRowWithoutTextPaints", {4, 25}, {3, 25}, "\n", false,
+                   "\x1b" "D" + light_cyan + "  \r  " + reset},
+        EncodeCase{"TwoScrollsPaintTwice", {4, 25}, {2, 25}, "\n\n", false,
+                   "\x1b" "D" + light_cyan + "   \r \x1b" "D   \r " + reset},
+        // After a CR the window's column is 1 but the terminal's is not yet:
+        // the row is painted from where the terminal's cursor stands.
+        EncodeCase{"CrLfOnTheBottomRow", {4, 25}, {1, 25}, "ab\r\nc", false,
+                   light_cyan + "ab\x1b" "D  \r  \rc" + reset},
+        EncodeCase{"OneColumnPaintEndsTheWrapByAPlacement", {1, 3}, {1, 3}, "\n", false,
+                   "\x1b" "D" + light_cyan + " \x1b[3;1H" + reset}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LastColumnIsLeftByAMove", {4, 3}, {4, 1}, "a", true,
                    "\x1b[1;4H" + light_cyan + "a\r\x1b" "D" + reset},
         EncodeCase{"ScrollFromTheBottomRow", {4, 3}, {4, 3}, "ab", true,
-                   "\x1b[3;4H" + light_cyan + "a\r\x1b" "D\x1b[2K\x1b[3;1Hb" + reset}),
+                   "\x1b[3;4H" + light_cyan + "a\r\x1b" "D    \r\x1b[3;1Hb" + reset}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+
+// A terminal that fills a scrolled-in row with the background in force:
+// the colour is set before the scroll, and nothing is erased or painted.
+INSTANTIATE_TEST_SUITE_P(
+    BackColourErase, Encoding,
+    testing::Values(
+        EncodeCase{"LfOnTheBottomRow", {80, 25}, {3, 25}, "a\n", false, light_cyan + "a\x1b" "D" + reset, true, true},
+        EncodeCase{"LfWithoutTextSetsTheColourFirst", {80, 25}, {7, 25}, "\n\n", false,
+                   light_cyan + "\x1b" "D\x1b" "D" + reset, true, true},
+        EncodeCase{"WrapOnTheBottomRow", {4, 3}, {4, 3}, "ab", false, light_cyan + "a\r\x1b" "Db" + reset, true, true},
+        EncodeCase{"EveryCharacterScrollFromTheBottomRow", {4, 3}, {4, 3}, "ab", true,
+                   "\x1b[3;4H" + light_cyan + "a\r\x1b" "D\x1b[3;1Hb" + reset, true, true}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 // A terminal that never told where its cursor is: everything goes on from

@@ -1,7 +1,9 @@
 // Standard input in text mode, read a character at a time from a buffer.
+#include "textio.h"
+
+#include "cursor_tracking.h"
 #include "terminal.h"
 #include "text_input.h"
-#include "textio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,12 +49,25 @@ bool echoes()
     return tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO);
 }
 
+// Keys typed ahead while the terminal was asked with its echo off are shown
+// when they are read, as the terminal's echo would have shown them.
+void show_unechoed()
+{
+    const std::string keys = terminal::take_unechoed();
+    if (keys.empty())
+        return;
+    const std::string echo = text_input::echo_of(keys, terminal::echoes_controls());
+    terminal::send(echo);
+    cursor_tracking::note_shown(echo);
+}
+
 // One line from the terminal, as its line discipline edited and echoed it,
 // after any keys typed ahead of it.
 ssize_t read_terminal_line(char* into, std::size_t room)
 {
     // The echo of what is typed moves the cursor.
-    terminal::note_cursor_moved();
+    cursor_tracking::note_moved();
+    show_unechoed();
     const std::string typed = terminal::take_typed_line(room);
     const std::size_t waiting = typed.size();
     std::memcpy(into, typed.data(), waiting);
@@ -66,7 +81,7 @@ ssize_t read_terminal_line(char* into, std::size_t room)
         std::string line(into + waiting, static_cast<std::size_t>(n));
         terminal::drop_late_answer(line);
         if (echoes())
-            terminal::note_shown(line);
+            cursor_tracking::note_shown(line);
         if (!line.empty() || waiting > 0) {
             std::memcpy(into + waiting, line.data(), line.size());
             return static_cast<ssize_t>(waiting + line.size());

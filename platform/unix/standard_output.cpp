@@ -1,9 +1,9 @@
 // Standard output in text mode.
 #include "standard_output.h"
-
-#include "format.h"
-#include "terminal.h"
 #include "textio.h"
+
+#include "cursor_tracking.h"
+#include "format.h"
 #include "write_fully.h"
 
 #include <sys/stat.h>
@@ -70,7 +70,7 @@ int printf(const char* format, ...)
         }
         write_out(translated.data(), translated.size());
         if (device == Device::terminal)
-            terminal::note_shown(translated);
+            cursor_tracking::note_shown(translated);
     } else {
         for (const char c : text) {
             if (c == '\n')

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include "colours.h"
 #include "cursor_report.h"
 #include "write_fully.h"
 
@@ -36,17 +37,14 @@ Device device = Device::unopened;
 int fd = -1;
 bool terminal_answers = true;
 bool late_answer_due = false;
-// Set from the handler of a continue signal as well.
-volatile sig_atomic_t cursor_moved = 1;
 // A write is under way that may have left colours set; a stop reset them.
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
-// Keys read while asking, and those of them that came while echo was off;
-// what the terminal showed by itself. Never destroyed: finish() takes the
-// keys at exit, when namespace-scope objects may already be gone.
+// Keys read while asking, and those of them that came while echo was off.
+// Never destroyed: finish() takes the keys at exit, when namespace-scope
+// objects may already be gone.
 std::string& typed_ahead = *new std::string;
 std::string& unechoed = *new std::string;
-std::string& shown = *new std::string;
 
 // The line settings as the user has them, and the ones in force while
 // `settings_changed` is set: a signal handler puts back the first then.
@@ -165,23 +163,6 @@ bool read_answer(console::CursorReportReader& reader, long long deadline)
     }
 }
 
-// How the terminal's echo would have shown keys: control characters as ^X
-// where the user has it so.
-std::string echo_of(std::string_view keys)
-{
-    std::string shown;
-    for (const char c : keys) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((user_settings.c_lflag & ECHOCTL) && (byte < 0x20 || byte == 0x7F) && c != '\n' && c != '\t') {
-            shown += '^';
-            shown += static_cast<char>(byte ^ 0x40);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 bool is_terminal()
@@ -232,41 +213,23 @@ void send(std::string_view bytes)
     write_all(bytes);
 }
 
-void note_cursor_moved()
-{
-    cursor_moved = 1;
-}
-
-bool take_cursor_moved()
-{
-    const bool moved = cursor_moved;
-    cursor_moved = 0;
-    return moved;
-}
-
-void note_shown(std::string_view text)
-{
-    cursor_moved = 1;
-    shown += text;
-}
-
-std::string take_shown()
-{
-    return std::exchange(shown, {});
-}
-
 std::string take_typed_line(std::size_t most)
 {
-    if (!unechoed.empty()) {
-        const std::string echo = echo_of(std::exchange(unechoed, {}));
-        send(echo);
-        note_shown(echo);
-    }
     const auto line_end = typed_ahead.find('\n');
     const std::size_t length = std::min(most, line_end == std::string::npos ? typed_ahead.size() : line_end + 1);
     std::string line = typed_ahead.substr(0, length);
     typed_ahead.erase(0, length);
     return line;
+}
+
+std::string take_unechoed()
+{
+    return std::exchange(unechoed, {});
+}
+
+bool echoes_controls()
+{
+    return user_settings.c_lflag & ECHOCTL;
 }
 
 void drop_late_answer(std::string& input)
@@ -314,8 +277,7 @@ void restore()
     if (settings_changed)
         tcsetattr(fd, TCSANOW, &user_settings);
     if (colours_set) {
-        constexpr char reset[] = "\x1b[m";
-        [[maybe_unused]] const ssize_t n = ::write(fd, reset, sizeof reset - 1);
+        [[maybe_unused]] const ssize_t n = ::write(fd, console::default_rendition.data(), console::default_rendition.size());
         colours_lost = 1;
     }
 }
@@ -334,7 +296,6 @@ bool take_colours_lost()
 
 void resume()
 {
-    cursor_moved = true;
     if (device == Device::terminal && settings_changed)
         tcsetattr(fd, TCSANOW, &changed_settings);
 }
