@@ -3,6 +3,7 @@
 #include "process.h"
 #include "wait.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -21,7 +22,7 @@ constexpr int settled_readings = 4;
 // The environment of a user who has nothing set up: the terminal's own
 // defaults apart from what its command line sets, and no colour
 // preferences of the test run's.
-std::vector<std::string> terminal_environment(const std::string& home, const std::string& display)
+std::vector<std::string> user_environment(const std::string& home, const std::string& display)
 {
     std::vector<std::string> environment = environment_without(
         {"HOME", "DISPLAY", "TERM", "COLORTERM", "NO_COLOR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
@@ -50,11 +51,35 @@ TerminalWindow::TerminalWindow(const TerminalKind& kind, Size size) : size_(size
     std::filesystem::create_directories(home);
     if (kind.configure != nullptr)
         kind.configure(home);
-    const std::string whole = "while [ ! -e " + shell_quoted(file("go")) + " ]; do sleep 0.02; done\n" +
-                              "printf '" + std::string(theme) + "'\n" + "stty size >" + shell_quoted(file("size")) + "\n. " + shell_quoted(file("script")) +
-                              "\nexec sleep 600\n";
-    terminal_ = std::make_unique<Started>(kind.command_line(size, {"sh", "-c", whole}),
-                                          terminal_environment(home, server_->name()), file("terminal.log"));
+    // The environment is kept at once, for variable(); the script runs once
+    // open() has written it and "go".
+    const auto quoted = [&](std::string_view name) { return shell_quoted(file(name)); };
+    const std::string shell = "env >" + quoted("environment.part") + " && mv " + quoted("environment.part") + " " +
+                              quoted("environment") + "\n" +
+                              "while [ ! -e " + quoted("go") + " ]; do sleep 0.02; done\n" +
+                              "printf '" + std::string(theme) + "'\n" +
+                              "stty size >" + quoted("size") + "\n" +
+                              ". " + quoted("script") + "\n" +
+                              ": >" + quoted("done") + "\n" +
+                              "exec sleep 600\n";
+    terminal_ = std::make_unique<Started>(kind.command_line(size, {"sh", "-c", shell}),
+                                          user_environment(home, server_->name()), file("terminal.log"));
+}
+
+std::optional<std::string> TerminalWindow::variable(const std::string& name)
+{
+    std::string environment;
+    if (!eventually([&] { return !(environment = read_file(file("environment"))).empty(); }, window_patience))
+        return std::nullopt;
+    // One NAME=value a line (env prints no quoting).
+    const std::string entry = name + "=";
+    for (std::size_t at = 0; at < environment.size();) {
+        const std::size_t end = std::min(environment.find('\n', at), environment.size());
+        if (environment.compare(at, entry.size(), entry) == 0)
+            return environment.substr(at + entry.size(), end - at - entry.size());
+        at = end + 1;
+    }
+    return std::string();
 }
 
 testing::AssertionResult TerminalWindow::open(const std::string& script)
@@ -90,6 +115,8 @@ testing::AssertionResult TerminalWindow::open(const std::string& script)
 
 std::optional<Image> TerminalWindow::settled()
 {
+    if (!eventually([&] { return std::filesystem::exists(file("done")); }))
+        return std::nullopt;
     std::optional<Image> last;
     int unchanged = 0;
     if (!eventually(

@@ -25,13 +25,17 @@ public:
     std::string file(std::string_view name) const { return dir_.file(name); }
     XServer& server() { return *server_; }
 
+    // A variable of the environment the terminal gave its shell, empty when
+    // unset; nothing when the shell has not started within the bound.
+    std::optional<std::string> variable(const std::string& name);
+
     // Waits for the window, gives it the keyboard and runs `script` (shell
     // commands) in the terminal; fails when the window does not come, or its
     // terminal is not of the size asked.
     testing::AssertionResult open(const std::string& script);
 
-    // The window's pixels once they have stopped changing; empty when they
-    // do not within the bound.
+    // The window's pixels once the script has ended and they have stopped
+    // changing; empty when that does not happen within the bound.
     std::optional<Image> settled();
     // Reads the window until it shows `expected`, or the bound passes;
     // returns the last reading.

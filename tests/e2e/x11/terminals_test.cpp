@@ -32,6 +32,9 @@ struct Case {
     // Whether the terminal answers the program's cursor query; when it does
     // not, a relay between the two keeps the query from it.
     bool answered = true;
+    // Whether the program gets the colour preference (COLORTERM) that the
+    // terminal itself sets, rather than none.
+    bool terminal_colours = false;
 };
 
 constexpr int rows = 30;
@@ -53,6 +56,8 @@ std::string case_name(const TerminalKind& kind, const Case& c)
             : c.start == Start::top     ? "top"
             : c.start == Start::mid_row ? "mid_row"
                                         : "bottom_row";
+    if (c.terminal_colours)
+        name += "_its_colorterm";
     return name + (c.argument ? "_one_argument" : "_no_argument");
 }
 
@@ -63,14 +68,30 @@ int start_row(const Case& c)
     return c.start == Start::top ? top_row : c.start == Start::mid_row ? prompt_row : rows;
 }
 
-Screen expected_screen(const Case& c)
+// Where COLORTERM says the terminal takes direct colour, the console route
+// shows the PC's own shades in it.
+Screen in_direct_colour(Screen screen)
+{
+    constexpr int pc_light_cyan = 256 + 0x55FFFF;
+    constexpr int pc_black = 256 + 0x000000;
+    for (Cell& cell : screen.cells) {
+        if (cell.foreground == light_cyan)
+            cell.foreground = pc_light_cyan;
+        if (cell.background == black)
+            cell.background = pc_black;
+    }
+    return screen;
+}
+
+Screen expected_screen(const Case& c, std::string_view colorterm)
 {
     const Size size{c.columns, rows};
-    if (c.start == Start::mid_row)
-        return from_row(after_prompt(c.columns), size, prompt_row);
-    if (c.start == Start::bottom)
-        return from_bottom(enter_at_each_pause(c.columns), size, {});
-    return from_row(enter_at_each_pause(c.columns), size, start_row(c));
+    Screen screen = c.start == Start::mid_row ? from_row(after_prompt(c.columns), size, prompt_row)
+                    : c.start == Start::bottom ? from_bottom(enter_at_each_pause(c.columns), size, {})
+                                               : from_row(enter_at_each_pause(c.columns), size, start_row(c));
+    if (c.terminal_colours && (colorterm == "truecolor" || colorterm == "24bit"))
+        return in_direct_colour(std::move(screen));
+    return screen;
 }
 
 // The shell commands that put the cursor where the run starts, run the
@@ -80,7 +101,11 @@ std::string run_script(const TerminalWindow& window, const Case& c)
     std::string placement = "\\033[" + std::to_string(start_row(c)) + ";1H";
     if (c.start == Start::mid_row)
         placement += "$ ";
-    std::vector<std::string> command{"env", "-u", "COLORTERM", "-u", "NO_COLOR"};
+    std::vector<std::string> command{"env", "-u", "NO_COLOR"};
+    if (!c.terminal_colours) {
+        command.push_back("-u");
+        command.push_back("COLORTERM");
+    }
     if (!c.answered)
         command.push_back(UNANSWERING_RELAY);
     // The program's own process writes its number, then becomes the program.
@@ -119,13 +144,16 @@ TEST_P(X11Terminal, FinishedWindowShowsTheExpectedScreen)
 {
     const auto& [kind, c] = GetParam();
     const Size size{c.columns, rows};
-    const Screen expected = expected_screen(c);
     const std::string artefacts = artefacts_of(case_name(kind, c));
     std::filesystem::remove_all(artefacts);
 
     Image painted;
+    Screen expected;
     {
         TerminalWindow painter(kind, size);
+        const auto colorterm = painter.variable("COLORTERM");
+        ASSERT_TRUE(colorterm) << "the terminal did not start its shell";
+        expected = expected_screen(c, *colorterm);
         write_file(painter.file("painting"), painting(expected));
         ASSERT_TRUE(painter.open("cat " + shell_quoted(painter.file("painting"))));
         const auto image = painter.settled();
@@ -173,6 +201,7 @@ std::vector<Case> cases()
                 all.push_back({start, columns, argument});
             all.push_back({Start::top, columns, argument, false});
         }
+        all.push_back({Start::bottom, 40, argument, true, true});
     }
     return all;
 }
