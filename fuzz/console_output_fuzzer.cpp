@@ -340,15 +340,13 @@ void cursor_moved_elsewhere(Window& window, Display& display, Position to)
 // One console write as the library makes it: a fresh encoder that starts
 // from the window's cursor, the window's effects through it, and the end of
 // the write.
-void write(Window& window, Display& display, std::string_view text, bool place_every_character)
+void write(Window& window, Display& display, std::string_view text)
 {
     const int start_column = window.cursor.column;
     std::array<VtEncoder, 2> encoders{VtEncoder(window.size, window.cursor, display.colours),
                                       VtEncoder(window.size, window.cursor, display.colours)};
-    for (bool back_colour_erase : {false, true}) {
-        encoders[back_colour_erase].place_every_character = place_every_character;
+    for (bool back_colour_erase : {false, true})
         encoders[back_colour_erase].back_colour_erase = back_colour_erase;
-    }
     CheckedEffects effects(window, text, display.screen, {&encoders[0], &encoders[1]});
     window.write(text, effects);
     effects.require_all_put();
@@ -378,7 +376,7 @@ void write(Window& window, Display& display, std::string_view text, bool place_e
 
 // What can happen between two console writes; kMaxValue is the name that
 // FuzzedDataProvider::ConsumeEnum looks for.
-enum class Step { write, set_attribute, switch_path, cursor_moved_elsewhere, resize, kMaxValue = resize };
+enum class Step { write, set_attribute, cursor_moved_elsewhere, resize, kMaxValue = resize };
 
 } // namespace
 
@@ -388,7 +386,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Window window;
     window.size = any_size(input);
     window.attribute = input.ConsumeIntegral<std::uint8_t>();
-    bool place_every_character = input.ConsumeBool();
     constexpr Colours any_colours[] = {Colours::none, Colours::sixteen, Colours::direct};
     const Colours colours = input.PickValueInArray(any_colours);
     auto display = std::make_unique<Display>(window.size, colours);
@@ -397,13 +394,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeEnum<Step>()) {
         case Step::write:
-            write(window, *display, input.ConsumeRandomLengthString(), place_every_character);
+            write(window, *display, input.ConsumeRandomLengthString());
             break;
         case Step::set_attribute:
             window.attribute = input.ConsumeIntegral<std::uint8_t>();
-            break;
-        case Step::switch_path:
-            place_every_character = !place_every_character;
             break;
         case Step::cursor_moved_elsewhere:
             cursor_moved_elsewhere(window, *display, any_position(input, window.size));

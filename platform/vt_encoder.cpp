@@ -34,10 +34,7 @@ VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
 
 void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 {
-    if (place_every_character && cursor_known)
-        place(at);
-    else
-        move_to(at);
+    move_to(at);
     set_rendition(attribute);
     bytes_ += static_cast<char>(glyph);
     if (at.column < screen_.columns)

@@ -43,10 +43,6 @@ public:
     // terminal is taken to be in its default rendition.
     VtEncoder(Size screen, Position terminal_cursor, Colours colours = Colours::sixteen);
 
-    // With this set, every character is preceded by an explicit placement of
-    // the cursor on its cell, as a character-at-a-time output path does.
-    bool place_every_character = false;
-
     // Whether the terminal's cursor is known to stand at `terminal_cursor`.
     // Where it is not (a terminal that never answered the question), the
     // cursor is only moved relative to where it stands, so that the text

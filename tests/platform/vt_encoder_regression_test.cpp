@@ -82,23 +82,19 @@ TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
 {
     const OneColumnCase& c = GetParam();
     const Size size{1, c.rows};
-    for (const bool every_character : {false, true}) {
-        SCOPED_TRACE(every_character ? "character at a time" : "composed");
-        Emulator terminal(size);
-        Window window{size, {}, 7};
-        window.place_cursor(c.start);
-        terminal.receive("\x1b[" + std::to_string(window.cursor.row) + ";1H");
+    Emulator terminal(size);
+    Window window{size, {}, 7};
+    window.place_cursor(c.start);
+    terminal.receive("\x1b[" + std::to_string(window.cursor.row) + ";1H");
 
-        VtEncoder encoder(size, window.cursor);
-        encoder.place_every_character = every_character;
-        window.write(c.text, encoder);
-        encoder.finish(window.cursor);
-        terminal.receive(encoder.take());
-        EXPECT_EQ(terminal.cursor(), window.cursor);
+    VtEncoder encoder(size, window.cursor);
+    window.write(c.text, encoder);
+    encoder.finish(window.cursor);
+    terminal.receive(encoder.take());
+    EXPECT_EQ(terminal.cursor(), window.cursor);
 
-        terminal.receive("#");
-        EXPECT_EQ(terminal.rows(), c.shown);
-    }
+    terminal.receive("#");
+    EXPECT_EQ(terminal.rows(), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
