@@ -353,6 +353,10 @@ TEST_P(ConsoleWrites, AreCutAsThePathWants)
     Session s = interactive({"-qq", "-e", "trace=write", "-e", "signal=none", "-y", "-xx", "-s", "65536", "-o", trace,
                              "--", e2e::program});
     s.binary = STRACE_PROGRAM;
+    // LeakSanitizer cannot work under ptrace; a sanitized build keeps the rest.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    s.environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options + std::string(":") : "") +
+                            "detect_leaks=0");
     s.arguments.insert(s.arguments.end(), c.arguments.begin(), c.arguments.end());
     s.terminal = c.terminal;
     s.input = Stream::file;
