@@ -119,7 +119,12 @@ void VtEncoder::jump(Position target)
 // along the row by CR, CUF (8.3.20) or CUB (8.3.18).
 void VtEncoder::step(Position target)
 {
-    if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
+    if (wrap_pending_ && cursor_.column == 1) {
+        // One column wide: a CR moves nothing and, in libvterm, leaves the
+        // wrap pending; a cursor move ends it (DEC's last column flag), and
+        // CUB in column 1 moves nothing either.
+        bytes_ += "\x1b[D";
+    } else if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
         bytes_ += carriage_return;
         cursor_.column = 1;
     }
