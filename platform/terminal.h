@@ -52,7 +52,8 @@ void drop_late_answer(std::string& input);
 void finish();
 
 // Puts back the terminal's line settings and its own colours; safe to call
-// from a signal handler.
+// from a signal handler, and never waits: colours that the terminal cannot
+// take at once (output stopped by Ctrl-S) are not reset.
 void restore();
 
 // A console write is under way that may leave colours set: restore() then

@@ -287,7 +287,14 @@ void restore()
     if (settings_changed)
         tcsetattr(fd, TCSANOW, &user_settings);
     if (colours_set) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, console::default_rendition.data(), console::default_rendition.size());
+        // Not waited for: output may be stopped (Ctrl-S) until the user goes
+        // on, and a handler that waits would hold the run until then.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+            [[maybe_unused]] const ssize_t n =
+                ::write(fd, console::default_rendition.data(), console::default_rendition.size());
+            fcntl(fd, F_SETFL, flags);
+        }
         colours_lost = 1;
     }
 }
