@@ -36,7 +36,9 @@ TEST(NoTerminal, FailureMessageStartsALineOfItsOwn)
 // Without a terminal, with standard input and output on `input` and
 // `output`, standard error to `errors` and no descriptor left to open: every
 // poll then fails at once (EINVAL, more descriptors than the limit allows).
-// Empty when the program still ran at the bound and was killed.
+// Empty when the program still ran at the bound and was killed; exit status
+// 127 when it could not start so (a program linked dynamically, as under
+// the sanitizers, whose loader cannot open the libraries).
 std::optional<Ending> run_without_descriptors(int input, int output, const std::string& errors)
 {
     hold_standard_descriptors();
@@ -87,6 +89,8 @@ TEST(PollFails, AtAPauseTheInputEnds)
     const auto ending = run_without_descriptors(input.ends[0], output, dir.file("err"));
     ::close(output);
     ASSERT_TRUE(ending) << "the pause waited on in a failing poll";
+    if (ending->status == 127)
+        GTEST_SKIP() << "the program cannot start without descriptors to open";
     EXPECT_EQ(ending->status, 0);
 }
 
@@ -105,6 +109,8 @@ TEST(PollFails, StandardOutputFailsAndTellsIt)
     const auto ending = run_without_descriptors(input, output.ends[1], errors);
     ::close(input);
     ASSERT_TRUE(ending) << "the write waited on in a failing poll";
+    if (ending->status == 127)
+        GTEST_SKIP() << "the program cannot start without descriptors to open";
     EXPECT_EQ(ending->status, 1);
     EXPECT_TRUE(read_file(errors).ends_with("\nnewline-test: standard output: Invalid argument\n")) << read_file(errors);
 }
