@@ -111,7 +111,7 @@ void write_through(console::Encoder& encoder, const std::string& text)
 {
     ScreenRoute route(encoder);
     window.write(text, route);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     terminal::send(encoder.take());
 }
 

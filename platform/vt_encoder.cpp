@@ -34,8 +34,8 @@ VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
 
 void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 {
-    move_to(at);
     set_rendition(attribute);
+    move_to(at);
     bytes_ += static_cast<char>(glyph);
     if (at.column < screen_.columns)
         cursor_.column = at.column + 1;
@@ -76,8 +76,10 @@ void VtEncoder::paint_bottom_row(std::uint8_t attribute)
     cursor_.column = column;
 }
 
-void VtEncoder::finish(Position cursor)
+void VtEncoder::finish(Position cursor, std::uint8_t attribute)
 {
+    if (!cursor_known && cursor.row > cursor_.row)
+        set_rendition(attribute);
     move_to(cursor);
     if (rendition_) {
         bytes_ += default_rendition;
@@ -193,7 +195,7 @@ void PlainEncoder::scroll_up(std::uint8_t)
     cursor_.row = screen_.rows;
 }
 
-void PlainEncoder::finish(Position cursor)
+void PlainEncoder::finish(Position cursor, std::uint8_t)
 {
     move_to(cursor);
 }

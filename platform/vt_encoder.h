@@ -20,9 +20,9 @@ bool takes_controls(const char* term);
 // The bytes that show console output on one kind of terminal.
 class Encoder : public ScreenEffects {
 public:
-    // Ends a write: the terminal's cursor goes to `cursor`, and the terminal
-    // is left in its own colours.
-    virtual void finish(Position cursor) = 0;
+    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`,
+    // and the terminal is left in its own colours.
+    virtual void finish(Position cursor, std::uint8_t attribute) = 0;
 
     // Hands over the bytes produced since the last call.
     std::string take();
@@ -46,7 +46,9 @@ public:
     // Whether the terminal's cursor is known to stand at `terminal_cursor`.
     // Where it is not (a terminal that never answered the question), the
     // cursor is only moved relative to where it stands, so that the text
-    // goes on from there, and no character is placed absolutely.
+    // goes on from there, and no character is placed absolutely. Any move
+    // down may then scroll: it goes in the write's rendition, so that a
+    // terminal with bce fills a row it brings in as a scroll must.
     bool cursor_known = true;
 
     // Whether the terminal fills a row that it scrolls in with the
@@ -59,7 +61,7 @@ public:
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
-    void finish(Position cursor) override;
+    void finish(Position cursor, std::uint8_t attribute) override;
     void rendition_lost() override { rendition_.reset(); }
 
 private:
@@ -90,7 +92,7 @@ public:
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
-    void finish(Position cursor) override;
+    void finish(Position cursor, std::uint8_t attribute) override;
 
 private:
     void move_to(Position target);

@@ -39,7 +39,7 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
     encoder.cursor_known = c.cursor_known;
     encoder.back_colour_erase = c.back_colour_erase;
     window.write(c.text, encoder);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     EXPECT_EQ(encoder.take(), c.bytes);
 }
 
@@ -91,8 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     UnknownCursor, Encoding,
     testing::Values(
-        EncodeCase{"ManyLfsAreIndexes", {80, 25}, {7, 1}, "\n\n\n\na",
-                   "\x1b" "D\x1b" "D\x1b" "D\x1b" "D" + light_cyan + "a" + reset, false}),
+        // Any of the indexes may scroll: they go in the attribute, so that
+        // a terminal with bce fills the rows it brings in.
+        EncodeCase{"ManyLfsAreIndexesInTheAttribute", {80, 25}, {7, 1}, "\n\n\n\na",
+                   light_cyan + "\x1b" "D\x1b" "D\x1b" "D\x1b" "Da" + reset, false},
+        EncodeCase{"LfsAloneGoInTheAttribute", {80, 25}, {7, 1}, "\n\n", light_cyan + "\x1b" "D\x1b" "D" + reset,
+                   false},
+        EncodeCase{"MovesAlongTheRowSetNoColour", {80, 25}, {7, 1}, "\r", "\r", false}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Encoding, BytesComeOutAsTheyAreMade)
@@ -102,7 +107,7 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     EXPECT_EQ(encoder.take(), "\x1b[0;37;40ma");
     encoder.put({2, 1}, 'b', 7);
     EXPECT_EQ(encoder.take(), "b");
-    encoder.finish({3, 1});
+    encoder.finish({3, 1}, 11);
     EXPECT_EQ(encoder.take(), reset);
 }
 
@@ -116,7 +121,7 @@ TEST(Encoding, LostRenditionIsSetAgain)
     encoder.put({2, 1}, 'b', 11);
     EXPECT_EQ(encoder.take(), light_cyan + "a" + light_cyan + "b");
     encoder.rendition_lost();
-    encoder.finish({3, 1});
+    encoder.finish({3, 1}, 11);
     EXPECT_EQ(encoder.take(), "");
 }
 
