@@ -14,6 +14,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -227,13 +228,15 @@ bool is_digit(char c)
 }
 
 // The bytes of one write may hold only glyphs, CR, IND and the CSI sequences
-// CUP (to a cell of the screen) and SGR; each glyph is one put, or a space
+// SGR and, while the cursor is known, CUP (to a cell of the screen), or while
+// it is not, the relative moves CUU, CUD, CUF and CUB; each glyph is one put, or a space
 // painted on a row that scrolled in; a glyph in the last column, which leaves
 // the terminal with a wrap pending, is followed by a cursor motion, never by
 // a glyph that the terminal would wrap by itself, and the write does not end
 // with the wrap pending. Nothing is erased: without bce an erase shows the
 // terminal's own background, and with it the scroll has filled the row already.
-void require_well_formed(std::string_view bytes, Size screen, int start_column, std::size_t glyphs_expected)
+void require_well_formed(std::string_view bytes, Size screen, int start_column, std::size_t glyphs_expected,
+                         bool cursor_known)
 {
     std::size_t glyphs = 0;
     int column = start_column;
@@ -277,17 +280,33 @@ void require_well_formed(std::string_view bytes, Size screen, int start_column, 
         const std::string_view body = bytes.substr(i + 2, j - i - 2);
         switch (bytes[j]) {
         case 'H':
+            require(cursor_known, "an unknown cursor is never placed absolutely");
             require(parameters.size() == 2 && parameters[0] >= 1 && parameters[0] <= screen.rows &&
                         parameters[1] >= 1 && parameters[1] <= screen.columns,
                     "CUP names a cell of the screen");
             wrap_pending = false;
             column = parameters[1];
             break;
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D': {
+            require(!cursor_known, "a known cursor is placed, not moved relatively");
+            require(parameters.size() == 1 && parameters[0] != 1 && parameters[0] < std::max(screen.columns, screen.rows),
+                    "a relative move stays on the screen, with a count only above 1");
+            const int distance = std::max(parameters[0], 1);
+            if (bytes[j] == 'C')
+                column = std::min(column + distance, screen.columns);
+            else if (bytes[j] == 'D')
+                column = std::max(column - distance, 1);
+            wrap_pending = false;
+            break;
+        }
         case 'm':
             require(body.empty() || body.starts_with("0;"), "SGR starts from the default rendition");
             break;
         default:
-            require(false, "a CSI sequence is CUP or SGR");
+            require(false, "a CSI sequence is a cursor move or SGR");
         }
         i = j + 1;
     }
@@ -340,14 +359,14 @@ void cursor_moved_elsewhere(Window& window, Display& display, Position to)
 // One console write as the library makes it: a fresh encoder that starts
 // from the window's cursor, the window's effects through it, and the end of
 // the write.
-void write(Window& window, Display& display, std::string_view text, bool place_every_character)
+void write(Window& window, Display& display, std::string_view text, bool cursor_known)
 {
     const int start_column = window.cursor.column;
     std::array<VtEncoder, 2> encoders{VtEncoder(window.size, window.cursor, display.colours),
                                       VtEncoder(window.size, window.cursor, display.colours)};
     for (bool back_colour_erase : {false, true}) {
-        encoders[back_colour_erase].place_every_character = place_every_character;
         encoders[back_colour_erase].back_colour_erase = back_colour_erase;
+        encoders[back_colour_erase].cursor_known = cursor_known;
     }
     CheckedEffects effects(window, text, display.screen, {&encoders[0], &encoders[1]});
     window.write(text, effects);
@@ -357,13 +376,13 @@ void write(Window& window, Display& display, std::string_view text, bool place_e
     for (bool back_colour_erase : {false, true}) {
         VtEncoder& encoder = encoders[back_colour_erase];
         Terminal& terminal = display.terminals[back_colour_erase];
-        encoder.finish(window.cursor);
+        encoder.finish(window.cursor, window.attribute);
         const std::string bytes = encoder.take();
         // Without bce each row scrolled in is painted, where there are colours to paint it in.
         const std::size_t painted = back_colour_erase || display.colours == Colours::none
                                         ? 0
                                         : effects.scrolls() * static_cast<std::size_t>(window.size.columns);
-        require_well_formed(bytes, window.size, start_column, effects.puts() + painted);
+        require_well_formed(bytes, window.size, start_column, effects.puts() + painted, cursor_known);
         terminal.receive(bytes);
         require(terminal.cursor() == window.cursor, "the terminal's cursor ends where the window's stands");
         // Standard output goes on from where the write ended, and must land
@@ -378,7 +397,16 @@ void write(Window& window, Display& display, std::string_view text, bool place_e
 
 // What can happen between two console writes; kMaxValue is the name that
 // FuzzedDataProvider::ConsumeEnum looks for.
-enum class Step { write, set_attribute, switch_path, cursor_moved_elsewhere, resize, kMaxValue = resize };
+enum class Step {
+    write,
+    set_attribute,
+    cursor_moved_elsewhere,
+    resize,
+    // The terminal has told its cursor, or never did: the encoder moves
+    // only relatively until it has.
+    switch_cursor_known,
+    kMaxValue = switch_cursor_known
+};
 
 } // namespace
 
@@ -388,7 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Window window;
     window.size = any_size(input);
     window.attribute = input.ConsumeIntegral<std::uint8_t>();
-    bool place_every_character = input.ConsumeBool();
+    bool cursor_known = input.ConsumeBool();
     constexpr Colours any_colours[] = {Colours::none, Colours::sixteen, Colours::direct};
     const Colours colours = input.PickValueInArray(any_colours);
     auto display = std::make_unique<Display>(window.size, colours);
@@ -397,16 +425,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeEnum<Step>()) {
         case Step::write:
-            write(window, *display, input.ConsumeRandomLengthString(), place_every_character);
+            write(window, *display, input.ConsumeRandomLengthString(), cursor_known);
             break;
         case Step::set_attribute:
             window.attribute = input.ConsumeIntegral<std::uint8_t>();
             break;
-        case Step::switch_path:
-            place_every_character = !place_every_character;
-            break;
         case Step::cursor_moved_elsewhere:
             cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+            break;
+        case Step::switch_cursor_known:
+            cursor_known = !cursor_known;
             break;
         case Step::resize:
             // What a resized terminal shows is its own affair; the window

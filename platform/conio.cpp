@@ -48,7 +48,9 @@ const Presentation& presentation()
     return chosen;
 }
 
-// Sends each character the moment it is placed while directvideo is 0.
+// Sends each character the moment it is placed while directvideo is 0 and
+// the console is a terminal, so that its cursor steps along the text; a
+// file gets each write whole.
 class ScreenRoute final : public console::ScreenEffects {
 public:
     explicit ScreenRoute(console::Encoder& encoder) : encoder_(encoder) {}
@@ -77,7 +79,7 @@ private:
 
     void send_now()
     {
-        if (directvideo == 0)
+        if (directvideo == 0 && terminal::is_terminal())
             terminal::send(encoder_.take());
     }
 
@@ -109,7 +111,7 @@ void write_through(console::Encoder& encoder, const std::string& text)
 {
     ScreenRoute route(encoder);
     window.write(text, route);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     terminal::send(encoder.take());
 }
 
@@ -134,7 +136,6 @@ int cprintf(const char* format, ...)
         write_through(encoder, text);
     } else {
         console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
-        encoder.place_every_character = directvideo == 0;
         encoder.cursor_known = cursor_read;
         encoder.back_colour_erase = chosen.back_colour_erase;
         terminal::colours_in_use(chosen.colours != console::Colours::none);

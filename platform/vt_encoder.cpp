@@ -34,11 +34,8 @@ VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
 
 void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 {
-    if (place_every_character && cursor_known)
-        place(at);
-    else
-        move_to(at);
     set_rendition(attribute);
+    move_to(at);
     bytes_ += static_cast<char>(glyph);
     if (at.column < screen_.columns)
         cursor_.column = at.column + 1;
@@ -79,8 +76,10 @@ void VtEncoder::paint_bottom_row(std::uint8_t attribute)
     cursor_.column = column;
 }
 
-void VtEncoder::finish(Position cursor)
+void VtEncoder::finish(Position cursor, std::uint8_t attribute)
 {
+    if (!cursor_known && cursor.row > cursor_.row)
+        set_rendition(attribute);
     move_to(cursor);
     if (rendition_) {
         bytes_ += default_rendition;
@@ -122,7 +121,12 @@ void VtEncoder::jump(Position target)
 // along the row by CR, CUF (8.3.20) or CUB (8.3.18).
 void VtEncoder::step(Position target)
 {
-    if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
+    if (wrap_pending_ && cursor_.column == 1) {
+        // One column wide: a CR moves nothing and, in libvterm, leaves the
+        // wrap pending; a cursor move ends it (DEC's last column flag), and
+        // CUB in column 1 moves nothing either.
+        bytes_ += "\x1b[D";
+    } else if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
         bytes_ += carriage_return;
         cursor_.column = 1;
     }
@@ -191,7 +195,7 @@ void PlainEncoder::scroll_up(std::uint8_t)
     cursor_.row = screen_.rows;
 }
 
-void PlainEncoder::finish(Position cursor)
+void PlainEncoder::finish(Position cursor, std::uint8_t)
 {
     move_to(cursor);
 }

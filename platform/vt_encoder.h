@@ -20,9 +20,9 @@ bool takes_controls(const char* term);
 // The bytes that show console output on one kind of terminal.
 class Encoder : public ScreenEffects {
 public:
-    // Ends a write: the terminal's cursor goes to `cursor`, and the terminal
-    // is left in its own colours.
-    virtual void finish(Position cursor) = 0;
+    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`,
+    // and the terminal is left in its own colours.
+    virtual void finish(Position cursor, std::uint8_t attribute) = 0;
 
     // Hands over the bytes produced since the last call.
     std::string take();
@@ -43,14 +43,12 @@ public:
     // terminal is taken to be in its default rendition.
     VtEncoder(Size screen, Position terminal_cursor, Colours colours = Colours::sixteen);
 
-    // With this set, every character is preceded by an explicit placement of
-    // the cursor on its cell, as a character-at-a-time output path does.
-    bool place_every_character = false;
-
     // Whether the terminal's cursor is known to stand at `terminal_cursor`.
     // Where it is not (a terminal that never answered the question), the
     // cursor is only moved relative to where it stands, so that the text
-    // goes on from there, and no character is placed absolutely.
+    // goes on from there, and no character is placed absolutely. Any move
+    // down may then scroll: it goes in the write's rendition, so that a
+    // terminal with bce fills a row it brings in as a scroll must.
     bool cursor_known = true;
 
     // Whether the terminal fills a row that it scrolls in with the
@@ -63,7 +61,7 @@ public:
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
-    void finish(Position cursor) override;
+    void finish(Position cursor, std::uint8_t attribute) override;
     void rendition_lost() override { rendition_.reset(); }
 
 private:
@@ -94,7 +92,7 @@ public:
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
-    void finish(Position cursor) override;
+    void finish(Position cursor, std::uint8_t attribute) override;
 
 private:
     void move_to(Position target);

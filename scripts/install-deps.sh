@@ -3,7 +3,7 @@
 set -euo pipefail
 # The X11 terminals of the end-to-end cases, and what runs them.
 "$(dirname "$0")/install-terminals.sh"
-packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev libncurses-dev pkgconf tmux screen man-db groff-base python3)
+packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev libncurses-dev pkgconf tmux screen strace man-db groff-base python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

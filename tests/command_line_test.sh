@@ -50,12 +50,14 @@ wait_until() {
 # Runs the program with the given words in a tmux pane of its own, standard
 # input from the given file, and leaves what the program sent to the
 # terminal in $work/NAME.bytes, its screen in $work/NAME.screen and its exit
-# status in $work/NAME.status.
+# status in $work/NAME.status; under strace, its writes in $work/NAME.trace.
 run_in_pane() {
   local name=$1 input=$2
   shift 2
   local command
   command=$(printf %q "$binary")
+  # LeakSanitizer cannot work under ptrace; a sanitized build keeps the rest.
+  command="ASAN_OPTIONS=$(printf %q "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0") strace -qq -e trace=write -e signal=none -y -o $work/$name.trace -- $command"
   # printf with no word to quote would still print one, empty: ''.
   [ $# -eq 0 ] || command+=$(printf ' %q' "$@")
   command+=" <$(printf %q "$input")"
@@ -73,6 +75,11 @@ run_ended() {
   local name=$1
   tail -c 45 "$work/$name.bytes" 2>/dev/null |
     cmp -s - <(printf 'Should be 2 lines down and left justified\r\r\r\n')
+}
+
+# How many writes the run made to the console device.
+console_writes() {
+  grep -c '</dev/tty>' "$work/$1.trace" || true
 }
 
 case $what in
@@ -128,14 +135,14 @@ $(diff "$work/expected" "$work/$name.screen" || true)"
     done
     ;;
   runs)
-    # Only at a terminal do the two console paths send different bytes: the
-    # composed one writes each text at once, the other places each character.
+    # The two console paths send the same bytes, cut apart differently: the
+    # composed one writes each text at once, the other each character.
     run_in_pane composed /dev/null x
     run_in_pane character_at_a_time /dev/null
     wait_until "the composed run" run_ended composed
     wait_until "the character-at-a-time run" run_ended character_at_a_time
-    ! cmp -s "$work/composed.bytes" "$work/character_at_a_time.bytes" ||
-      fail "the two console paths sent the same bytes"
+    [ "$(console_writes character_at_a_time)" -gt "$(console_writes composed)" ] ||
+      fail "the character-at-a-time run made $(console_writes character_at_a_time) console writes, the composed one $(console_writes composed)"
     index=0
     while IFS= read -r line; do
       index=$((index + 1))
@@ -147,6 +154,8 @@ $(diff "$work/expected" "$work/$name.screen" || true)"
       cmp -s "$work/composed.bytes" "$work/$name.bytes" ||
         fail "$line: not the composed run; the terminal got:
 $(cat -v "$work/$name.bytes" | head -c 600)"
+      [ "$(console_writes "$name")" = "$(console_writes composed)" ] ||
+        fail "$line: not the composed run: $(console_writes "$name") console writes"
       tmux -S "$socket" kill-session -t "$name"
     done <<'LINES'
 --help x

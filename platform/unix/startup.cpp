@@ -92,6 +92,7 @@ void finish()
     terminal::finish();
     standard_output::flush();
     if (const int error = standard_output::error()) {
+        terminal::end_console_line_on_standard_error();
         std::string message = "newline-test: standard output: ";
         message += std::strerror(error);
         message += '\n';

@@ -38,9 +38,9 @@ struct Layout {
 
 // The run started at the left edge, Enter alone answering each pause.
 Layout enter_at_each_pause(int columns);
-// Started after a two-character prompt ("$ "): the first writes go on from
-// it, and the echo of pause 1's Enter brings everything after back to the
-// left edge.
+// The run started after a two-character prompt ("$ ") at the left edge,
+// Enter alone answering each pause: the first writes go on from the prompt,
+// and the echo of pause 1's Enter brings everything after back to the left edge.
 Layout after_prompt(int columns);
 // The same when pause 2 takes a character left over from pause 1's line:
 // nothing is echoed there, and the rest comes one row higher.

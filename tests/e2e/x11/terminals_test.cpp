@@ -6,6 +6,7 @@
 #include "expected_screen.h"
 #include "painter.h"
 #include "proc.h"
+#include "process.h"
 #include "program.h"
 #include "terminal_window.h"
 #include "terminals.h"
@@ -52,10 +53,12 @@ void PrintTo(const Case& c, std::ostream* out)
 std::string case_name(const TerminalKind& kind, const Case& c)
 {
     std::string name = kind.name + "_" + std::to_string(c.columns) + "_";
-    name += !c.answered                 ? "unanswered_row3"
-            : c.start == Start::top     ? "top"
-            : c.start == Start::mid_row ? "mid_row"
-                                        : "bottom_row";
+    if (!c.answered)
+        name += "unanswered_";
+    name += c.start == Start::bottom   ? "bottom_row"
+            : !c.answered              ? "row3"
+            : c.start == Start::top    ? "top"
+                                       : "mid_row";
     if (c.terminal_colours)
         name += "_its_colorterm";
     return name + (c.argument ? "_one_argument" : "_no_argument");
@@ -63,7 +66,7 @@ std::string case_name(const TerminalKind& kind, const Case& c)
 
 int start_row(const Case& c)
 {
-    if (!c.answered)
+    if (!c.answered && c.start == Start::top)
         return unanswered_row;
     return c.start == Start::top ? top_row : c.start == Start::mid_row ? prompt_row : rows;
 }
@@ -83,13 +86,39 @@ Screen in_direct_colour(Screen screen)
     return screen;
 }
 
-Screen expected_screen(const Case& c, std::string_view colorterm)
+// What the terminal tells of itself: the environment it gives its shell,
+// and the description of its TERM.
+struct TerminalFacts {
+    std::string colorterm;
+    bool back_colour_erase;
+};
+
+std::optional<TerminalFacts> facts_of(TerminalWindow& window)
+{
+    const auto term = window.variable("TERM");
+    const auto colorterm = window.variable("COLORTERM");
+    if (!term || !colorterm)
+        return std::nullopt;
+    // tput exits with 0 for a flag that the description sets.
+    const Finished bce = run({.argv = {"tput", "-T", *term, "bce"}}, 5s);
+    return TerminalFacts{*colorterm, bce.exit_status == 0};
+}
+
+Screen expected_screen(const Case& c, const TerminalFacts& terminal)
 {
     const Size size{c.columns, rows};
-    Screen screen = c.start == Start::mid_row ? from_row(after_prompt(c.columns), size, prompt_row)
-                    : c.start == Start::bottom ? from_bottom(enter_at_each_pause(c.columns), size, {})
-                                               : from_row(enter_at_each_pause(c.columns), size, start_row(c));
-    if (c.terminal_colours && (colorterm == "truecolor" || colorterm == "24bit"))
+    Layout layout = c.start == Start::mid_row ? after_prompt(c.columns) : enter_at_each_pause(c.columns);
+    // A known difference: where the terminal never answers and its
+    // description has no bce, nothing tells the program which of its moves
+    // down scroll, so the rows they bring in keep the terminal's own
+    // background. With bce they go in the console's colours, which fills
+    // such rows as it must.
+    if (!c.answered && !terminal.back_colour_erase)
+        layout.scrolled_in.clear();
+    Screen screen = c.start == Start::bottom ? from_bottom(layout, size, {})
+                    : c.start == Start::mid_row ? from_row(layout, size, prompt_row)
+                                                : from_row(layout, size, start_row(c));
+    if (c.terminal_colours && (terminal.colorterm == "truecolor" || terminal.colorterm == "24bit"))
         return in_direct_colour(std::move(screen));
     return screen;
 }
@@ -107,7 +136,7 @@ std::string run_script(const TerminalWindow& window, const Case& c)
         command.push_back("COLORTERM");
     }
     if (!c.answered)
-        command.push_back(UNANSWERING_RELAY);
+        command.push_back(QUERY_DROPPING_RELAY);
     // The program's own process writes its number, then becomes the program.
     for (const std::string& word : {std::string("sh"), std::string("-c"), std::string("echo $$ >\"$0\"; exec \"$@\""),
                                     window.file("pid")})
@@ -151,9 +180,9 @@ TEST_P(X11Terminal, FinishedWindowShowsTheExpectedScreen)
     Screen expected;
     {
         TerminalWindow painter(kind, size);
-        const auto colorterm = painter.variable("COLORTERM");
-        ASSERT_TRUE(colorterm) << "the terminal did not start its shell";
-        expected = expected_screen(c, *colorterm);
+        const auto terminal = facts_of(painter);
+        ASSERT_TRUE(terminal) << "the terminal did not start its shell";
+        expected = expected_screen(c, *terminal);
         write_file(painter.file("painting"), painting(expected));
         ASSERT_TRUE(painter.open("cat " + shell_quoted(painter.file("painting"))));
         const auto image = painter.settled();
@@ -200,6 +229,7 @@ std::vector<Case> cases()
             for (const Start start : {Start::top, Start::mid_row, Start::bottom})
                 all.push_back({start, columns, argument});
             all.push_back({Start::top, columns, argument, false});
+            all.push_back({Start::bottom, columns, argument, false});
         }
         all.push_back({Start::bottom, 40, argument, true, true});
     }
