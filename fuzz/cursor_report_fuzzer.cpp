@@ -50,8 +50,8 @@ bool is_final(char c)
 }
 
 // `sequence`, ESC [ up to its final byte, is what a cursor or function key
-// sends: numbers and ; before one of the finals that xterm, VT220 and rxvt
-// keyboards end with, or [ and A-E (the Linux console's F1-F5).
+// sends: numbers and ; before one of the finals that keys end with, or [ and
+// A-E (the Linux console's F1-F5).
 bool is_key(std::string_view sequence)
 {
     const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
@@ -59,7 +59,7 @@ bool is_key(std::string_view sequence)
     if (parameters == "[")
         return final >= 'A' && final <= 'E';
     return parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
-           std::string_view("ABCDEFGHPQSZ~").find(final) != std::string_view::npos;
+           dos::console::key_final_bytes.find(final) != std::string_view::npos;
 }
 
 // Whether the bytes from `begin` to `end` are all what a terminal may have

@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "console_core.h"
 #include "vt_encoder.h"
 
@@ -10,6 +11,8 @@
 namespace dos::console {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct PlainCase {
     const char* name;
     Size size;
@@ -17,12 +20,6 @@ struct PlainCase {
     std::string text;
     std::string bytes;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PlainCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class PlainWrite : public testing::TestWithParam<PlainCase> {};
 
@@ -56,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"WrapOnTheBottomRowScrolls", {4, 3}, {4, 3}, "ab", "a\r\nb"},
         PlainCase{"LfsDownToTheBottomAndBeyond", {4, 3}, {2, 1}, "\n\n\n\nx", "\r\n\r\n\r\n\r\n x"},
         PlainCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", ""}),
-    [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // The console route's four writes before the first pause, from the top of an
 // 80-column screen: the same rows and columns as on a VT.
