@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::size_t typed_before = reader.typed.size();
-    reader.finish();
+    reader.end_input();
     take_typed(typed_before, size);
     require(droppable(input, accounted, size), "only what a terminal may have sent is dropped");
 

@@ -137,7 +137,7 @@ bool CursorReportReader::feed(unsigned char byte)
     return false;
 }
 
-void CursorReportReader::finish()
+void CursorReportReader::end_input()
 {
     if (state_ == State::sequence && begins_report(held_))
         held_.clear();

@@ -33,7 +33,7 @@ public:
     // Ends the reading: what is held is dropped when it is the beginning of
     // a report cut short (ESC [ and digits, with at most one ;), and given
     // up as typed bytes otherwise (a lone ESC, a key's control sequence).
-    void finish();
+    void end_input();
 
     // Every byte that was neither a report nor dropped, in the order of arrival.
     std::string typed;

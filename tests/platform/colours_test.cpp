@@ -1,6 +1,7 @@
 #include "case_names.h"
 #include "colours.h"
 #include "console_core.h"
+#include "plain_encoder.h"
 #include "vt_encoder.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +75,13 @@ std::string bytes_for(const Environment& environment, bool back_colour_erase, Si
     if (!takes_controls(environment.term)) {
         PlainEncoder encoder(size, start);
         window.write(text, encoder);
-        encoder.finish(window.cursor, window.attribute);
+        encoder.end_write(window.cursor, window.attribute);
         return encoder.take();
     }
     VtEncoder encoder(size, start, colours_for(environment.colorterm, environment.no_color));
     encoder.back_colour_erase = back_colour_erase;
     window.write(text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     return encoder.take();
 }
 

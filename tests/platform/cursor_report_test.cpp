@@ -33,7 +33,7 @@ TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
         if (reader.feed(static_cast<unsigned char>(byte)))
             report = reader.report();
     }
-    reader.finish();
+    reader.end_input();
     EXPECT_EQ(report, c.report);
     EXPECT_EQ(reader.typed, c.typed);
 }

@@ -90,7 +90,7 @@ TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
         VtEncoder encoder(size, window.cursor);
         encoder.cursor_known = cursor_known;
         window.write(c.text, encoder);
-        encoder.finish(window.cursor, window.attribute);
+        encoder.end_write(window.cursor, window.attribute);
         terminal.receive(encoder.take());
         EXPECT_EQ(terminal.cursor(), window.cursor);
 

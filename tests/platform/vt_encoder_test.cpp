@@ -37,7 +37,7 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
     encoder.cursor_known = c.cursor_known;
     encoder.back_colour_erase = c.back_colour_erase;
     window.write(c.text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     EXPECT_EQ(encoder.take(), c.bytes);
 }
 
@@ -105,7 +105,7 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     EXPECT_EQ(encoder.take(), "\x1b[0;37;40ma");
     encoder.put({2, 1}, 'b', 7);
     EXPECT_EQ(encoder.take(), "b");
-    encoder.finish({3, 1}, 11);
+    encoder.end_write({3, 1}, 11);
     EXPECT_EQ(encoder.take(), reset);
 }
 
@@ -119,7 +119,7 @@ TEST(Encoding, LostRenditionIsSetAgain)
     encoder.put({2, 1}, 'b', 11);
     EXPECT_EQ(encoder.take(), light_cyan + "a" + light_cyan + "b");
     encoder.rendition_lost();
-    encoder.finish({3, 1}, 11);
+    encoder.end_write({3, 1}, 11);
     EXPECT_EQ(encoder.take(), "");
 }
 
