@@ -6,6 +6,7 @@
 #include "format.h"
 #include "terminal.h"
 #include "terminal_description.h"
+#include "plain_encoder.h"
 #include "vt_encoder.h"
 
 #include <cstdlib>
@@ -48,12 +49,12 @@ const Presentation& presentation()
     return chosen;
 }
 
-// Sends each character the moment it is placed while directvideo is 0 and
-// the console is a terminal, so that its cursor steps along the text; a
-// file gets each write whole.
-class ScreenRoute final : public console::ScreenEffects {
+// Hands the effects of a write to the encoder, and sends each character the
+// moment it is placed while directvideo is 0 and the console is a terminal,
+// so that its cursor steps along the text; a file gets each write whole.
+class EncodingSender final : public console::ScreenEffects {
 public:
-    explicit ScreenRoute(console::Encoder& encoder) : encoder_(encoder) {}
+    explicit EncodingSender(console::Encoder& encoder) : encoder_(encoder) {}
 
     void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
     {
@@ -109,9 +110,9 @@ void take_terminal_state(bool plain)
 
 void write_through(console::Encoder& encoder, const std::string& text)
 {
-    ScreenRoute route(encoder);
-    window.write(text, route);
-    encoder.finish(window.cursor, window.attribute);
+    EncodingSender sender(encoder);
+    window.write(text, sender);
+    encoder.end_write(window.cursor, window.attribute);
     terminal::send(encoder.take());
 }
 

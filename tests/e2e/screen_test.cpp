@@ -3,6 +3,7 @@
 // the finished screen back cell by cell, with colours and the cursor. The
 // program takes the terminal type that screen gives it, and with it what
 // that type's description says.
+#include "case_names.h"
 #include "expected_screen.h"
 #include "files.h"
 #include "pane_runs.h"
@@ -19,6 +20,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // A GNU screen of its own: its sockets in a directory of the test's, no
 // system or user configuration, and the one setting under test. When tmux
@@ -53,11 +56,6 @@ struct Setting {
 
 const Setting settings[] = {{"DefbceOff", false, "screen"}, {"DefbceOn", true, "screen-bce"}};
 
-void PrintTo(const Setting& s, std::ostream* out)
-{
-    *out << s.name;
-}
-
 struct StartCase {
     const char* name;
     Size size;
@@ -68,11 +66,6 @@ struct StartCase {
     // so the terminal never answers it.
     bool answers = true;
 };
-
-void PrintTo(const StartCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const StartCase starts[] = {
     {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},

@@ -1,5 +1,7 @@
+#include "case_names.h"
 #include "colours.h"
 #include "console_core.h"
+#include "plain_encoder.h"
 #include "vt_encoder.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +13,14 @@
 namespace dos::console {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct RenditionCase {
     const char* name;
     std::uint8_t attribute;
     Colours colours;
     std::string sgr;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RenditionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Rendition : public testing::TestWithParam<RenditionCase> {};
 
@@ -51,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenditionCase{"BlinkDirect", 0x8C, Colours::direct, "\x1b[0;38;2;255;85;85;48;2;0;0;0;5m"},
         RenditionCase{"NoColour", 0x0B, Colours::none, ""},
         RenditionCase{"NoColourNorBlink", 0x8B, Colours::none, ""}),
-    [](const testing::TestParamInfo<RenditionCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // The values of the environment variables that decide how the console is
 // shown; null where the variable is unset.
@@ -69,12 +67,6 @@ struct EnvironmentCase {
     bool back_colour_erase = true;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const EnvironmentCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // What the console sends for one write, on a terminal with this environment.
 std::string bytes_for(const Environment& environment, bool back_colour_erase, Size size, Position start,
                       std::string_view text)
@@ -83,13 +75,13 @@ std::string bytes_for(const Environment& environment, bool back_colour_erase, Si
     if (!takes_controls(environment.term)) {
         PlainEncoder encoder(size, start);
         window.write(text, encoder);
-        encoder.finish(window.cursor, window.attribute);
+        encoder.end_write(window.cursor, window.attribute);
         return encoder.take();
     }
     VtEncoder encoder(size, start, colours_for(environment.colorterm, environment.no_color));
     encoder.back_colour_erase = back_colour_erase;
     window.write(text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     return encoder.take();
 }
 
@@ -130,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"Dumb", {"dumb", "truecolor", nullptr}, "ab\r\n  cd"},
         EnvironmentCase{"EmptyTerm", {"", nullptr, nullptr}, "ab\r\n  cd"},
         EnvironmentCase{"NoTerm", {nullptr, nullptr, nullptr}, "ab\r\n  cd"}),
-    [](const testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::console

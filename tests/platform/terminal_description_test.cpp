@@ -2,6 +2,8 @@
 // database (ncurses-base), and what is taken where there is none.
 #include "terminal_description.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,16 +17,13 @@
 namespace dos::terminal_description {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct DescriptionCase {
     const char* name;
     const char* term;
     bool back_colour_erase;
 };
-
-void PrintTo(const DescriptionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class BackColourErase : public testing::TestWithParam<DescriptionCase> {};
 
@@ -43,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DescriptionCase{"Empty", "", false},
                     // A name is never taken as a path to a file.
                     DescriptionCase{"PathForAName", "../../lib/terminfo/x/xterm", false}),
-    [](const testing::TestParamInfo<DescriptionCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // TERMINFO set for the test's duration, and put back after it.
 class OwnDatabase : public testing::Test {
