@@ -36,10 +36,12 @@ Presentation choose_presentation()
     // Without a terminal the console goes to standard error, most likely
     // a file or a log, where plain text reads best.
     const bool plain = !terminal::is_terminal() || !console::takes_controls(term);
+    const terminal_description::Description description =
+        plain ? terminal_description::Description{} : terminal_description::describe(term);
     return {
         plain,
-        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
-        !plain && terminal_description::back_colour_erase(term),
+        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR"), description.colours),
+        description.back_colour_erase,
     };
 }
 

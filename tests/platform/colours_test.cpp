@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include <string>
@@ -49,6 +50,34 @@ INSTANTIATE_TEST_SUITE_P(
         RenditionCase{"BlinkDirect", 0x8C, Colours::direct, "\x1b[0;38;2;255;85;85;48;2;0;0;0;5m"},
         RenditionCase{"NoColour", 0x0B, Colours::none, ""},
         RenditionCase{"NoColourNorBlink", 0x8B, Colours::none, ""}),
+    newline_test::cases::by_name);
+
+struct ChoiceCase {
+    const char* name;
+    const char* colorterm;
+    const char* no_color;
+    std::optional<int> described_colours;
+    Colours chosen;
+};
+
+class ColoursChosen : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ColoursChosen, FromTheEnvironmentAndTheDescription)
+{
+    const ChoiceCase& c = GetParam();
+    EXPECT_EQ(colours_for(c.colorterm, c.no_color, c.described_colours), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ColoursChosen,
+    testing::Values(ChoiceCase{"TruecolorOn256", "truecolor", nullptr, 256, Colours::direct},
+                    ChoiceCase{"TruecolorOnDirect", "truecolor", nullptr, 0x1000000, Colours::direct},
+                    ChoiceCase{"TruecolorUndescribed", "truecolor", nullptr, std::nullopt, Colours::direct},
+                    // COLORTERM handed on into GNU screen, whose type says 8 colours.
+                    ChoiceCase{"TruecolorOn8", "truecolor", nullptr, 8, Colours::sixteen},
+                    ChoiceCase{"TwentyFourBitOn88", "24bit", nullptr, 88, Colours::sixteen},
+                    ChoiceCase{"NothingAdvertisedOn256", nullptr, nullptr, 256, Colours::sixteen},
+                    ChoiceCase{"NoColorWins", "truecolor", "1", 256, Colours::none}),
     newline_test::cases::by_name);
 
 // The values of the environment variables that decide how the console is

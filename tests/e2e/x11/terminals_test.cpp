@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -71,8 +72,9 @@ int start_row(const Case& c)
     return c.start == Start::top ? top_row : c.start == Start::mid_row ? prompt_row : rows;
 }
 
-// Where COLORTERM says the terminal takes direct colour, the console route
-// shows the PC's own shades in it.
+// Where COLORTERM says the terminal takes direct colour, and its description
+// does not say fewer than 256 colours, the console route shows the PC's own
+// shades in it.
 Screen in_direct_colour(Screen screen)
 {
     constexpr int pc_light_cyan = 256 + 0x55FFFF;
@@ -91,6 +93,7 @@ Screen in_direct_colour(Screen screen)
 struct TerminalFacts {
     std::string colorterm;
     bool back_colour_erase;
+    int colours;
 };
 
 std::optional<TerminalFacts> facts_of(TerminalWindow& window)
@@ -101,7 +104,8 @@ std::optional<TerminalFacts> facts_of(TerminalWindow& window)
         return std::nullopt;
     // tput exits with 0 for a flag that the description sets.
     const Finished bce = run({.argv = {"tput", "-T", *term, "bce"}}, 5s);
-    return TerminalFacts{*colorterm, bce.exit_status == 0};
+    const Finished colours = run({.argv = {"tput", "-T", *term, "colors"}}, 5s);
+    return TerminalFacts{*colorterm, bce.exit_status == 0, std::atoi(colours.output.c_str())};
 }
 
 Screen expected_screen(const Case& c, const TerminalFacts& terminal)
@@ -118,7 +122,9 @@ Screen expected_screen(const Case& c, const TerminalFacts& terminal)
     Screen screen = c.start == Start::bottom ? from_bottom(layout, size, {})
                     : c.start == Start::mid_row ? from_row(layout, size, prompt_row)
                                                 : from_row(layout, size, start_row(c));
-    if (c.terminal_colours && (terminal.colorterm == "truecolor" || terminal.colorterm == "24bit"))
+    // A description of fewer than 256 colours outweighs COLORTERM.
+    if (c.terminal_colours && (terminal.colorterm == "truecolor" || terminal.colorterm == "24bit") &&
+        terminal.colours >= 256)
         return in_direct_colour(std::move(screen));
     return screen;
 }
