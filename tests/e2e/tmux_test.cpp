@@ -57,51 +57,9 @@ const Layout worked_80 = enter_at_each_pause(80);
 // the terminal wraps the standard-output sentences.
 const Layout worked_40 = enter_at_each_pause(40);
 
-// Started after a two-character prompt: the first writes go on from it, and
-// the echo of pause 1's Enter brings everything after back to the left edge.
-const Layout after_prompt_80{
-    .texts =
-        {
-            {0, 1, "$ ", Ink::plain},
-            {0, 3, "Newline test"},
-            {2, 15, "This should be 2 lines down and left justified"},
-            {5, 61, "Test #2"},
-            {6, 68, "More text"},
-            {8, 1, "CR/LF testing (forced newline)"},
-            {10, 1, "Should be 2 lines down and left justified"},
-            {10, 42, "Printf test", Ink::plain},
-            {12, 1, "This should be 2 lines down and left justified", Ink::plain},
-            {15, 1, "Test #2", Ink::plain},
-            {16, 1, "More text", Ink::plain},
-            {18, 1, "CR/LF testing (forced newline)", Ink::plain},
-            {20, 1, "Should be 2 lines down and left justified", Ink::plain},
-        },
-    .end = {1, 21},
-};
-
-const Layout after_prompt_40{
-    .texts =
-        {
-            {0, 1, "$ ", Ink::plain},
-            {0, 3, "Newline test"},
-            {2, 15, "This should be 2 lines dow"},
-            {3, 1, "n and left justified"},
-            {6, 21, "Test #2"},
-            {7, 28, "More text"},
-            {9, 1, "CR/LF testing (forced newline)"},
-            {11, 1, "Should be 2 lines down and left justifie"},
-            {12, 1, "d"},
-            {12, 2, "Printf test", Ink::plain},
-            {14, 1, "This should be 2 lines down and left jus", Ink::plain},
-            {15, 1, "tified", Ink::plain},
-            {18, 1, "Test #2", Ink::plain},
-            {19, 1, "More text", Ink::plain},
-            {21, 1, "CR/LF testing (forced newline)", Ink::plain},
-            {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
-            {24, 1, "d", Ink::plain},
-        },
-    .end = {1, 25},
-};
+// Started after a two-character prompt.
+const Layout after_prompt_80 = after_prompt(80);
+const Layout after_prompt_40 = after_prompt(40);
 
 // Pause 1 answered with "x" and Enter: the echo shows the x where write 4
 // left the cursor, and pause 2 takes the LF without waiting, so nothing
@@ -111,14 +69,6 @@ const Layout one_character_80 = echoed_at_pause_1(pause_2_takes_leftover(worked_
 // Standard input from a file: no echo, so write 5 starts where write 4 left
 // the cursor, in column 75, and wraps.
 const Layout input_from_file_80 = without_echo();
-
-// The console route's texts alone, the cursor at `end`.
-Layout console_route_only(Layout layout, Position end)
-{
-    std::erase_if(layout.texts, [](const Text& t) { return t.ink != Ink::console; });
-    layout.end = end;
-    return layout;
-}
 
 // Standard output away from the screen: the console phase only, and the
 // echo of pause 2's Enter.
