@@ -99,6 +99,8 @@ struct Tally {
     int glyphs = 0;
     std::map<Kind, std::pair<int, int>> by_kind; // count, bytes
     int changing_nothing = 0;
+    // Moves that leave the cursor where it stands.
+    int moves_changing_nothing = 0;
 
     void add(const Sequence& s)
     {
@@ -107,6 +109,7 @@ struct Tally {
         ++n;
         b += static_cast<int>(s.bytes.size());
         changing_nothing += s.changed_nothing;
+        moves_changing_nothing += s.changed_nothing && s.kind == Kind::motion;
     }
     std::string cell(Kind kind) const
     {
@@ -166,16 +169,21 @@ std::vector<Segment> segments_of(const std::vector<Sequence>& sequences)
     return segments;
 }
 
-void report_bytes_for(const std::string& binary, const char* screen_name, int columns, int rows, int row, bool per_write)
+void report_bytes_for(const std::string& binary, const char* screen_name, int columns, int rows, int row, bool per_write,
+                      const char* term = "xterm-256color")
 {
     int texts = 0;
     for (const std::string_view t : console_texts)
         texts += static_cast<int>(t.size());
     std::printf("\nBytes the console route sends: %s, stdout to a file (texts: %d B)\n", screen_name, texts);
-    std::printf("  %-34s %-7s %6s %6s %-12s %-13s %-12s %-11s %s\n", "path", "writes", "text", "sent", "glyphs",
-                "moves", "colours", "erasures", "changing nothing");
+    std::printf("  %-34s %-7s %6s %6s %-12s %-13s %-12s %-11s %-9s %s\n", "path", "writes", "text", "sent", "glyphs",
+                "moves", "colours", "erasures", "changing", "of them moves");
+    std::printf("  %-34s %-7s %6s %6s %-12s %-13s %-12s %-11s %-9s %s\n", "", "", "", "", "", "", "", "", "nothing",
+                "where the cursor stands");
+    std::vector<int> sent;
     for (const Path& path : paths) {
         Session s = base(binary, path);
+        s.environment = {std::string("TERM=") + term};
         s.output = Stream::file;
         s.columns = columns;
         s.rows = rows;
@@ -190,9 +198,9 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
             if (q.origin == Origin::program && q.kind != Kind::query)
                 run.add(q);
         const auto line = [&](const char* name, const std::string& label, int text, const Tally& t) {
-            std::printf("  %-34s %-7s %6d %6d %-12s %-13s %-12s %-11s %d\n", name, label.c_str(), text, t.bytes,
+            std::printf("  %-34s %-7s %6d %6d %-12s %-13s %-12s %-11s %-9d %d\n", name, label.c_str(), text, t.bytes,
                         t.cell(Kind::glyph).c_str(), t.cell(Kind::motion).c_str(), t.cell(Kind::rendition).c_str(),
-                        t.cell(Kind::erasure).c_str(), t.changing_nothing);
+                        t.cell(Kind::erasure).c_str(), t.changing_nothing, t.moves_changing_nothing);
         };
         if (per_write)
             for (const Segment& segment : segments_of(r.sequences))
@@ -200,7 +208,41 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
         line(path.name, "run", texts, run);
         std::printf("  %-34s %-7s sent/text %.2f; queries %d (%d B sent, answers not counted)\n", "", "",
                     static_cast<double>(run.bytes) / texts, queries(r), queries(r) * 4);
+        sent.push_back(run.bytes);
     }
+    if (sent.size() == 2)
+        std::printf("  character-at-a-time bytes / composed bytes: %.2f\n", static_cast<double>(sent[0]) / sent[1]);
+}
+
+// Every byte the console route sends in one run, control bytes escaped: what
+// a terminal of that description is given, to read or compare by eye.
+void report_console_bytes(const std::string& binary, int columns, int row, const char* term)
+{
+    Session s = base(binary, paths[1]);
+    s.environment = {std::string("TERM=") + term};
+    s.output = Stream::file;
+    s.columns = columns;
+    s.start_row = row;
+    const Recording r = record(s);
+    std::string bytes;
+    for (const Sequence& q : r.sequences)
+        if (q.origin == Origin::program)
+            bytes += q.bytes;
+    std::string escaped;
+    for (const char c : bytes) {
+        if (c == '\x1b')
+            escaped += "\\e";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    std::printf("\nConsole bytes, composed, %dx25 from row %d, TERM=%s, stdout to a file: %zu B "
+                "(%d erasures)%s\n  %s\n",
+                columns, row, term, bytes.size(), count(r.sequences, Origin::program, Kind::erasure),
+                r.in_time && r.problem.empty() ? "" : " (incomplete run)", escaped.c_str());
 }
 
 struct Sample {
@@ -300,7 +342,12 @@ int main(int argc, char** argv)
         std::printf("==== %s\n", binary.c_str());
         report_queries(binary);
         report_bytes_for(binary, "80x25 from the top-left", 80, 25, 1, true);
+        report_bytes_for(binary, "80x25 from the bottom row (scrolls)", 80, 25, 25, false);
+        report_bytes_for(binary, "40x25 from the top-left (wraps)", 40, 25, 1, false);
         report_bytes_for(binary, "40x25 from the bottom row (wraps and scrolls)", 40, 25, 25, false);
+        report_bytes_for(binary, "40x25 from the bottom row, TERM=screen (no bce)", 40, 25, 25, false, "screen");
+        for (const char* term : {"xterm-256color", "screen"})
+            report_console_bytes(binary, 40, 25, term);
     }
     std::printf("\n");
     report_startup(probe, binaries, runs);

@@ -4,7 +4,9 @@
 // the encoder must send only glyphs, CR and the escape sequences it means to,
 // and never leave a wrap pending; and the emulator's screen must come out,
 // cell by cell, as the window's effects describe it, with the emulator's
-// cursor where the window's stands.
+// cursor where the window's stands. Every write is encoded twice, for a
+// terminal with back-colour erase and for one without, each shown on an
+// emulator of its own.
 #include "console_core.h"
 #include "require.h"
 #include "vt_encoder.h"
@@ -12,6 +14,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -166,8 +170,9 @@ private:
 // to date and passes the effect on to the encoder.
 class CheckedEffects final : public ScreenEffects {
 public:
-    CheckedEffects(const Window& window, std::string_view text, ExpectedScreen& screen, VtEncoder& encoder)
-        : window_(window), screen_(screen), encoder_(encoder)
+    CheckedEffects(const Window& window, std::string_view text, ExpectedScreen& screen,
+                   std::array<VtEncoder*, 2> encoders)
+        : window_(window), screen_(screen), encoders_(encoders)
     {
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
@@ -181,13 +186,13 @@ public:
         require(inside(at, window_.size), "every put is inside the window");
         require(at == window_.cursor, "a character goes where the cursor stands");
         require(glyph >= 0x20 && glyph < 0x7F, "every glyph put is printable ASCII");
-        require(in_last_column_.size() < glyphs_.size() &&
-                    glyph == static_cast<unsigned char>(glyphs_[in_last_column_.size()]),
+        require(puts_ < glyphs_.size() && glyph == static_cast<unsigned char>(glyphs_[puts_]),
                 "each byte but LF and CR is put in order, as itself when printable and as '?' otherwise");
         require(attribute == window_.attribute, "characters are put in the current attribute");
-        in_last_column_.push_back(at.column == window_.size.columns);
+        ++puts_;
         screen_.at(at) = {glyph, attribute, false};
-        encoder_.put(at, glyph, attribute);
+        for (VtEncoder* encoder : encoders_)
+            encoder->put(at, glyph, attribute);
     }
 
     void scroll_up(std::uint8_t attribute) override
@@ -195,23 +200,26 @@ public:
         require(window_.cursor.row == window_.size.rows, "the window scrolls only on a move down from its bottom row");
         require(attribute == window_.attribute, "the row a scroll clears takes the current attribute");
         screen_.scroll_up(attribute);
-        encoder_.scroll_up(attribute);
+        ++scrolls_;
+        for (VtEncoder* encoder : encoders_)
+            encoder->scroll_up(attribute);
     }
 
-    // For each put in order, whether it was in the window's last column.
-    const std::vector<bool>& in_last_column() const { return in_last_column_; }
+    std::size_t puts() const { return puts_; }
+    std::size_t scrolls() const { return scrolls_; }
 
     void require_all_put() const
     {
-        require(in_last_column_.size() == glyphs_.size(), "every byte but LF and CR is put");
+        require(puts_ == glyphs_.size(), "every byte but LF and CR is put");
     }
 
 private:
     const Window& window_;
     ExpectedScreen& screen_;
-    VtEncoder& encoder_;
+    std::array<VtEncoder*, 2> encoders_;
     std::string glyphs_;
-    std::vector<bool> in_last_column_;
+    std::size_t puts_ = 0;
+    std::size_t scrolls_ = 0;
 };
 
 bool is_digit(char c)
@@ -220,24 +228,35 @@ bool is_digit(char c)
 }
 
 // The bytes of one write may hold only glyphs, CR, IND and the CSI sequences
-// CUP (to a cell of the screen), EL 2 and SGR; each glyph is one put, and a
-// glyph in the last column, which leaves the terminal with a wrap pending, is
-// followed by a cursor motion before the write ends.
-void require_well_formed(std::string_view bytes, Size screen, const std::vector<bool>& in_last_column)
+// SGR and, while the cursor is known, CUP (to a cell of the screen), or while
+// it is not, the relative moves CUU, CUD, CUF and CUB; each glyph is one put, or a space
+// painted on a row that scrolled in; a glyph in the last column, which leaves
+// the terminal with a wrap pending, is followed by a cursor motion, never by
+// a glyph that the terminal would wrap by itself, and the write does not end
+// with the wrap pending. Nothing is erased: without bce an erase shows the
+// terminal's own background, and with it the scroll has filled the row already.
+void require_well_formed(std::string_view bytes, Size screen, int start_column, std::size_t glyphs_expected,
+                         bool cursor_known)
 {
     std::size_t glyphs = 0;
+    int column = start_column;
     bool wrap_pending = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x20 && byte < 0x7F) {
-            require(glyphs < in_last_column.size(), "each glyph sent is a put");
-            wrap_pending = in_last_column[glyphs++];
+            require(!wrap_pending, "no glyph is sent while a wrap is pending");
+            ++glyphs;
+            if (column < screen.columns)
+                ++column;
+            else
+                wrap_pending = true;
             ++i;
             continue;
         }
         if (byte == '\r') {
             wrap_pending = false;
+            column = 1;
             ++i;
             continue;
         }
@@ -261,22 +280,37 @@ void require_well_formed(std::string_view bytes, Size screen, const std::vector<
         const std::string_view body = bytes.substr(i + 2, j - i - 2);
         switch (bytes[j]) {
         case 'H':
+            require(cursor_known, "an unknown cursor is never placed absolutely");
             require(parameters.size() == 2 && parameters[0] >= 1 && parameters[0] <= screen.rows &&
                         parameters[1] >= 1 && parameters[1] <= screen.columns,
                     "CUP names a cell of the screen");
             wrap_pending = false;
+            column = parameters[1];
             break;
-        case 'K':
-            require(body == "2", "the only erase is of a whole row");
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D': {
+            require(!cursor_known, "a known cursor is placed, not moved relatively");
+            require(parameters.size() == 1 && parameters[0] != 1 && parameters[0] < std::max(screen.columns, screen.rows),
+                    "a relative move stays on the screen, with a count only above 1");
+            const int distance = std::max(parameters[0], 1);
+            if (bytes[j] == 'C')
+                column = std::min(column + distance, screen.columns);
+            else if (bytes[j] == 'D')
+                column = std::max(column - distance, 1);
+            wrap_pending = false;
             break;
+        }
         case 'm':
+            require(body.empty() || body.starts_with("0;"), "SGR starts from the default rendition");
             break;
         default:
-            require(false, "a CSI sequence is CUP, EL or SGR");
+            require(false, "a CSI sequence is a cursor move or SGR");
         }
         i = j + 1;
     }
-    require(glyphs == in_last_column.size(), "every put is sent as one glyph");
+    require(glyphs == glyphs_expected, "every put is sent as one glyph, every painted cell as one space");
     require(!wrap_pending, "no write ends with a wrap pending");
 }
 
@@ -294,12 +328,23 @@ Size any_size(FuzzedDataProvider& input)
     return {columns, rows};
 }
 
-// A terminal of the window's size, with the expected screen it must show.
+// Two terminals of the window's size, one told that it has bce and one
+// told that it has not, with the expected screen that both must show.
 struct Display {
-    Display(Size size, Colours colours) : colours(colours), terminal(size, colours), screen(size) {}
+    Display(Size size, Colours colours)
+        : colours(colours), terminals{Terminal(size, colours), Terminal(size, colours)}, screen(size)
+    {
+    }
     Colours colours;
-    Terminal terminal;
+    // Indexed by whether the encoder takes the terminal to have bce.
+    std::array<Terminal, 2> terminals;
     ExpectedScreen screen;
+
+    void receive(std::string_view bytes)
+    {
+        for (Terminal& terminal : terminals)
+            terminal.receive(bytes);
+    }
 };
 
 // Someone other than the console (standard output, the echo of typing) has
@@ -308,38 +353,60 @@ void cursor_moved_elsewhere(Window& window, Display& display, Position to)
 {
     window.place_cursor(to);
     require(inside(window.cursor, window.size), "placing the cursor brings it inside the window");
-    display.terminal.receive(place(window.cursor));
+    display.receive(place(window.cursor));
 }
 
 // One console write as the library makes it: a fresh encoder that starts
 // from the window's cursor, the window's effects through it, and the end of
 // the write.
-void write(Window& window, Display& display, std::string_view text, bool place_every_character)
+void write(Window& window, Display& display, std::string_view text, bool cursor_known)
 {
-    VtEncoder encoder(window.size, window.cursor, display.colours);
-    encoder.place_every_character = place_every_character;
-    CheckedEffects effects(window, text, display.screen, encoder);
+    const int start_column = window.cursor.column;
+    std::array<VtEncoder, 2> encoders{VtEncoder(window.size, window.cursor, display.colours),
+                                      VtEncoder(window.size, window.cursor, display.colours)};
+    for (bool back_colour_erase : {false, true}) {
+        encoders[back_colour_erase].back_colour_erase = back_colour_erase;
+        encoders[back_colour_erase].cursor_known = cursor_known;
+    }
+    CheckedEffects effects(window, text, display.screen, {&encoders[0], &encoders[1]});
     window.write(text, effects);
-    encoder.finish(window.cursor);
     effects.require_all_put();
     require(inside(window.cursor, window.size), "a write leaves the cursor inside the window");
 
-    const std::string bytes = encoder.take();
-    require_well_formed(bytes, window.size, effects.in_last_column());
-    display.terminal.receive(bytes);
-    require(display.terminal.cursor() == window.cursor, "the terminal's cursor ends where the window's stands");
-
-    // Standard output goes on from where the write ended, and must land
-    // there, not on the next row as it would after a wrap left pending.
-    display.terminal.receive("#");
+    for (bool back_colour_erase : {false, true}) {
+        VtEncoder& encoder = encoders[back_colour_erase];
+        Terminal& terminal = display.terminals[back_colour_erase];
+        encoder.finish(window.cursor, window.attribute);
+        const std::string bytes = encoder.take();
+        // Without bce each row scrolled in is painted, where there are colours to paint it in.
+        const std::size_t painted = back_colour_erase || display.colours == Colours::none
+                                        ? 0
+                                        : effects.scrolls() * static_cast<std::size_t>(window.size.columns);
+        require_well_formed(bytes, window.size, start_column, effects.puts() + painted, cursor_known);
+        terminal.receive(bytes);
+        require(terminal.cursor() == window.cursor, "the terminal's cursor ends where the window's stands");
+        // Standard output goes on from where the write ended, and must land
+        // there, not on the next row as it would after a wrap left pending.
+        terminal.receive("#");
+    }
     display.screen.at(window.cursor) = {'#', std::nullopt, false};
-    display.terminal.require_shows(display.screen);
+    for (const Terminal& terminal : display.terminals)
+        terminal.require_shows(display.screen);
     cursor_moved_elsewhere(window, display, window.cursor);
 }
 
 // What can happen between two console writes; kMaxValue is the name that
 // FuzzedDataProvider::ConsumeEnum looks for.
-enum class Step { write, set_attribute, switch_path, cursor_moved_elsewhere, resize, kMaxValue = resize };
+enum class Step {
+    write,
+    set_attribute,
+    cursor_moved_elsewhere,
+    resize,
+    // The terminal has told its cursor, or never did: the encoder moves
+    // only relatively until it has.
+    switch_cursor_known,
+    kMaxValue = switch_cursor_known
+};
 
 } // namespace
 
@@ -349,7 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Window window;
     window.size = any_size(input);
     window.attribute = input.ConsumeIntegral<std::uint8_t>();
-    bool place_every_character = input.ConsumeBool();
+    bool cursor_known = input.ConsumeBool();
     constexpr Colours any_colours[] = {Colours::none, Colours::sixteen, Colours::direct};
     const Colours colours = input.PickValueInArray(any_colours);
     auto display = std::make_unique<Display>(window.size, colours);
@@ -358,16 +425,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeEnum<Step>()) {
         case Step::write:
-            write(window, *display, input.ConsumeRandomLengthString(), place_every_character);
+            write(window, *display, input.ConsumeRandomLengthString(), cursor_known);
             break;
         case Step::set_attribute:
             window.attribute = input.ConsumeIntegral<std::uint8_t>();
             break;
-        case Step::switch_path:
-            place_every_character = !place_every_character;
-            break;
         case Step::cursor_moved_elsewhere:
             cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+            break;
+        case Step::switch_cursor_known:
+            cursor_known = !cursor_known;
             break;
         case Step::resize:
             // What a resized terminal shows is its own affair; the window

@@ -5,6 +5,7 @@
 #include "cursor_tracking.h"
 #include "format.h"
 #include "terminal.h"
+#include "terminal_description.h"
 #include "vt_encoder.h"
 
 #include <cstdlib>
@@ -25,20 +26,31 @@ bool cursor_read = false;
 struct Presentation {
     bool plain;
     console::Colours colours;
+    bool back_colour_erase;
 };
+
+Presentation choose_presentation()
+{
+    const char* term = std::getenv("TERM");
+    // Without a terminal the console goes to standard error, most likely
+    // a file or a log, where plain text reads best.
+    const bool plain = !terminal::is_terminal() || !console::takes_controls(term);
+    return {
+        plain,
+        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
+        !plain && terminal_description::back_colour_erase(term),
+    };
+}
 
 const Presentation& presentation()
 {
-    static const Presentation chosen{
-        // Without a terminal the console goes to standard error, most likely
-        // a file or a log, where plain text reads best.
-        !terminal::is_terminal() || !console::takes_controls(std::getenv("TERM")),
-        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
-    };
+    static const Presentation chosen = choose_presentation();
     return chosen;
 }
 
-// Sends each character the moment it is placed while directvideo is 0.
+// Sends each character the moment it is placed while directvideo is 0 and
+// the console is a terminal, so that its cursor steps along the text; a
+// file gets each write whole.
 class ScreenRoute final : public console::ScreenEffects {
 public:
     explicit ScreenRoute(console::Encoder& encoder) : encoder_(encoder) {}
@@ -67,7 +79,7 @@ private:
 
     void send_now()
     {
-        if (directvideo == 0)
+        if (directvideo == 0 && terminal::is_terminal())
             terminal::send(encoder_.take());
     }
 
@@ -99,7 +111,7 @@ void write_through(console::Encoder& encoder, const std::string& text)
 {
     ScreenRoute route(encoder);
     window.write(text, route);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     terminal::send(encoder.take());
 }
 
@@ -124,8 +136,8 @@ int cprintf(const char* format, ...)
         write_through(encoder, text);
     } else {
         console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
-        encoder.place_every_character = directvideo == 0;
         encoder.cursor_known = cursor_read;
+        encoder.back_colour_erase = chosen.back_colour_erase;
         terminal::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
         terminal::colours_in_use(false);

@@ -25,6 +25,11 @@ std::optional<console::Position> ask_cursor();
 // Sends bytes to the console device; what cannot be written is lost.
 void send(std::string_view bytes);
 
+// Before a message on standard error: where the console writes there too and
+// left its last row unfinished, ends that row, so that the message starts a
+// line of its own.
+void end_console_line_on_standard_error();
+
 // Takes, up to `most` bytes and the end of the first line, the keys that
 // arrived while the terminal was asked: they belong to standard input.
 // What is left at exit goes back to the terminal's input, for the shell.
@@ -47,7 +52,8 @@ void drop_late_answer(std::string& input);
 void finish();
 
 // Puts back the terminal's line settings and its own colours; safe to call
-// from a signal handler.
+// from a signal handler, and never waits: colours that the terminal cannot
+// take at once (output stopped by Ctrl-S) are not reset.
 void restore();
 
 // A console write is under way that may leave colours set: restore() then

@@ -10,9 +10,6 @@ namespace {
 constexpr std::string_view carriage_return = "\r";
 // IND (ECMA-48 8.3.63): one row down in the same column, scrolling at the bottom.
 constexpr std::string_view index_down = "\x1b" "D";
-// EL with parameter 2 (ECMA-48 8.3.41): the whole row becomes spaces in the
-// current background.
-constexpr std::string_view erase_row = "\x1b[2K";
 // CR before LF: the line starts at the left edge whether or not the line
 // discipline adds the CR itself.
 constexpr std::string_view new_line = "\r\n";
@@ -37,11 +34,8 @@ VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
 
 void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 {
-    if (place_every_character && cursor_known)
-        place(at);
-    else
-        move_to(at);
     set_rendition(attribute);
+    move_to(at);
     bytes_ += static_cast<char>(glyph);
     if (at.column < screen_.columns)
         cursor_.column = at.column + 1;
@@ -53,13 +47,39 @@ void VtEncoder::scroll_up(std::uint8_t attribute)
 {
     if (wrap_pending_ || cursor_.row != screen_.rows)
         move_to({wrap_pending_ ? 1 : cursor_.column, screen_.rows});
-    bytes_ += index_down;
-    set_rendition(attribute);
-    bytes_ += erase_row;
+    if (back_colour_erase) {
+        set_rendition(attribute);
+        bytes_ += index_down;
+    } else {
+        bytes_ += index_down;
+        paint_bottom_row(attribute);
+    }
 }
 
-void VtEncoder::finish(Position cursor)
+// Spaces from the cursor to the right edge, then from the left edge up to
+// the cursor: the row is painted and the cursor is back in its column, with
+// no wrap pending, by relative moves only. An erase would not do: without
+// bce it erases in the terminal's own background too.
+void VtEncoder::paint_bottom_row(std::uint8_t attribute)
 {
+    // Without colours the attribute shows in the terminal's own rendition,
+    // and the scrolled-in row is already blank in it.
+    if (colours_ == Colours::none)
+        return;
+    const int column = cursor_.column;
+    set_rendition(attribute);
+    bytes_.append(static_cast<std::size_t>(screen_.columns - column + 1), ' ');
+    cursor_.column = screen_.columns;
+    wrap_pending_ = true;
+    move_to({1, screen_.rows});
+    bytes_.append(static_cast<std::size_t>(column - 1), ' ');
+    cursor_.column = column;
+}
+
+void VtEncoder::finish(Position cursor, std::uint8_t attribute)
+{
+    if (!cursor_known && cursor.row > cursor_.row)
+        set_rendition(attribute);
     move_to(cursor);
     if (rendition_) {
         bytes_ += default_rendition;
@@ -101,7 +121,12 @@ void VtEncoder::jump(Position target)
 // along the row by CR, CUF (8.3.20) or CUB (8.3.18).
 void VtEncoder::step(Position target)
 {
-    if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
+    if (wrap_pending_ && cursor_.column == 1) {
+        // One column wide: a CR moves nothing and, in libvterm, leaves the
+        // wrap pending; a cursor move ends it (DEC's last column flag), and
+        // CUB in column 1 moves nothing either.
+        bytes_ += "\x1b[D";
+    } else if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
         bytes_ += carriage_return;
         cursor_.column = 1;
     }
@@ -170,7 +195,7 @@ void PlainEncoder::scroll_up(std::uint8_t)
     cursor_.row = screen_.rows;
 }
 
-void PlainEncoder::finish(Position cursor)
+void PlainEncoder::finish(Position cursor, std::uint8_t)
 {
     move_to(cursor);
 }

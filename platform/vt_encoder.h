@@ -12,18 +12,17 @@
 namespace dos::console {
 
 // Whether a terminal of the type that TERM names (null when unset) takes
-// the controls that place the cursor and set colours. Without a library of
-// terminal descriptions the name is all there is to go by, so only the
-// names that promise nothing (none, empty, "dumb") are taken to mean a
-// terminal without them; any other is taken to be a VT.
+// the controls that place the cursor and set colours. Only the names that
+// promise nothing (none, empty, "dumb") are taken to mean a terminal without
+// them; any other is taken to be a VT, described or not.
 bool takes_controls(const char* term);
 
 // The bytes that show console output on one kind of terminal.
 class Encoder : public ScreenEffects {
 public:
-    // Ends a write: the terminal's cursor goes to `cursor`, and the terminal
-    // is left in its own colours.
-    virtual void finish(Position cursor) = 0;
+    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`,
+    // and the terminal is left in its own colours.
+    virtual void finish(Position cursor, std::uint8_t attribute) = 0;
 
     // Hands over the bytes produced since the last call.
     std::string take();
@@ -44,20 +43,25 @@ public:
     // terminal is taken to be in its default rendition.
     VtEncoder(Size screen, Position terminal_cursor, Colours colours = Colours::sixteen);
 
-    // With this set, every character is preceded by an explicit placement of
-    // the cursor on its cell, as a character-at-a-time output path does.
-    bool place_every_character = false;
-
     // Whether the terminal's cursor is known to stand at `terminal_cursor`.
     // Where it is not (a terminal that never answered the question), the
     // cursor is only moved relative to where it stands, so that the text
-    // goes on from there, and no character is placed absolutely.
+    // goes on from there, and no character is placed absolutely. Any move
+    // down may then scroll: it goes in the write's rendition, so that a
+    // terminal with bce fills a row it brings in as a scroll must.
     bool cursor_known = true;
+
+    // Whether the terminal fills a row that it scrolls in with the
+    // background in force (terminfo's bce), as a PC fills it with the
+    // attribute. Then the rendition is set before the scroll and nothing
+    // more is needed; without it the new row comes in the terminal's own
+    // background, and is painted with spaces in the attribute.
+    bool back_colour_erase = false;
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
-    void finish(Position cursor) override;
+    void finish(Position cursor, std::uint8_t attribute) override;
     void rendition_lost() override { rendition_.reset(); }
 
 private:
@@ -67,6 +71,7 @@ private:
     void step(Position target);
     void move_by(int distance, char forward, char back);
     void set_rendition(std::uint8_t attribute);
+    void paint_bottom_row(std::uint8_t attribute);
 
     Size screen_;
     Position cursor_;
@@ -87,7 +92,7 @@ public:
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
-    void finish(Position cursor) override;
+    void finish(Position cursor, std::uint8_t attribute) override;
 
 private:
     void move_to(Position target);

@@ -23,18 +23,29 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-passed=0
-failed=0
+# The targets run side by side, each on a core of its own, so that the run
+# takes one target's time rather than the sum of all.
 for target in "${targets[@]}"; do
-  log=$work/$target.log
   # New inputs go to the first directory, so the seed corpus stays as it is.
   mkdir -p "$work/$target"
   # libFuzzer stops itself after max_total_time; the outer limit is for a
   # target that cannot.
-  if timeout --kill-after=10 $((seconds + 60)) "$build/$target" \
-       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$artifacts/$target-" "$work/$target" "fuzz/corpus/$target" \
-       </dev/null >"$log" 2>&1; then
+  (
+    status=0
+    timeout --kill-after=10 $((seconds + 60)) "$build/$target" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/$target-" "$work/$target" "fuzz/corpus/$target" \
+      </dev/null >"$work/$target.log" 2>&1 || status=$?
+    echo "$status" >"$work/$target.status"
+  ) &
+done
+wait
+
+passed=0
+failed=0
+for target in "${targets[@]}"; do
+  log=$work/$target.log
+  if [ "$(cat "$work/$target.status")" = 0 ]; then
     echo "fuzz: $target: ok, $(grep -o '^stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs in ${seconds} s"
     passed=$((passed + 1))
   else

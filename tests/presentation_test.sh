@@ -49,7 +49,10 @@ screen_holds() {
 
 # The program starts only once the pane's output is being recorded, and the
 # pane outlives it so that the finished screen stays to be read.
-quoted_arguments=$(printf ' %q' "$@")
+# (printf with no word to quote would still print one, empty: '', which
+# would make every run a composed one.)
+quoted_arguments=""
+[ $# -eq 0 ] || quoted_arguments=$(printf ' %q' "$@")
 tmux -S "$socket" -f /dev/null new-session -d -s run -x 80 -y 25 \
   "tmux -S $socket wait-for go; env $environment $(printf %q "$binary")$quoted_arguments; echo \$? > $work/status; sleep 60"
 tmux -S "$socket" pipe-pane -O -t run "cat > $work/bytes"

@@ -36,7 +36,8 @@ ssize_t read_stdin(char* into, std::size_t room)
         // Left non-blocking by another program: a pause still waits.
         if (errno == EAGAIN) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
-            poll(&p, 1, -1);
+            if (poll(&p, 1, -1) < 0 && errno != EINTR)
+                return -1;
         } else if (errno != EINTR) {
             return n;
         }

@@ -1,6 +1,7 @@
 // The run-time start-up and exit: what happens before `main` and after it.
 #include "dos.h"
 
+#include "command_line.h"
 #include "cursor_tracking.h"
 #include "standard_output.h"
 #include "terminal.h"
@@ -91,6 +92,7 @@ void finish()
     terminal::finish();
     standard_output::flush();
     if (const int error = standard_output::error()) {
+        terminal::end_console_line_on_standard_error();
         std::string message = "newline-test: standard output: ";
         message += std::strerror(error);
         message += '\n';
@@ -101,12 +103,13 @@ void finish()
 
 // Runs before `main`, with the command line as the C library passes it to
 // the functions of .init_array.
-void start(int argc, char**, char**)
+void start(int argc, char** argv, char**)
 {
     _argc = argc;
     hold_closed_standard_streams();
     // A write to a closed pipe is an error to report, not the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
+    answer_help_or_version(argc, argv);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);
     handle(SIGTSTP, stop_by_signal);

@@ -36,6 +36,8 @@ enum class Device { unopened, terminal, standard_error };
 Device device = Device::unopened;
 int fd = -1;
 bool terminal_answers = true;
+// The console's last byte sent was not a line end.
+bool console_line_open = false;
 bool late_answer_due = false;
 // A write is under way that may have left colours set; a stop reset them.
 volatile sig_atomic_t colours_set = 0;
@@ -211,6 +213,14 @@ void send(std::string_view bytes)
 {
     open_device();
     write_all(bytes);
+    if (!bytes.empty())
+        console_line_open = bytes.back() != '\n';
+}
+
+void end_console_line_on_standard_error()
+{
+    if (device == Device::standard_error && console_line_open)
+        send("\n");
 }
 
 std::string take_typed_line(std::size_t most)
@@ -277,7 +287,14 @@ void restore()
     if (settings_changed)
         tcsetattr(fd, TCSANOW, &user_settings);
     if (colours_set) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, console::default_rendition.data(), console::default_rendition.size());
+        // Not waited for: output may be stopped (Ctrl-S) until the user goes
+        // on, and a handler that waits would hold the run until then.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+            [[maybe_unused]] const ssize_t n =
+                ::write(fd, console::default_rendition.data(), console::default_rendition.size());
+            fcntl(fd, F_SETFL, flags);
+        }
         colours_lost = 1;
     }
 }

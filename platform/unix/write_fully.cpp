@@ -14,7 +14,8 @@ int write_fully(int fd, std::string_view bytes)
             continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, -1);
+            if (poll(&p, 1, -1) < 0 && errno != EINTR)
+                return errno;
             continue;
         }
         if (n <= 0)

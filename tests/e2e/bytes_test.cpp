@@ -2,13 +2,16 @@
 // a terminal emulator: how often it asks where the cursor is, and whether
 // the console route sends anything that changes nothing.
 #include "bytes_session.h"
+#include "files.h"
 #include "program.h"
 #include "program_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -170,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct ScreenCase {
     const char* name;
     Session session;
+    // Rows that the console route scrolls in and, on a terminal whose
+    // description has no bce, paints with spaces.
+    int rows_painted = 0;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out)
@@ -200,6 +206,11 @@ const ScreenCase screens[] = {
     {"InputFromFile", with(on_screen(80, 25, 1, 20), [](Session& s) { s.input = Stream::file; })},
     {"DirectColour",
      with(on_screen(80, 25, 1, 1), [](Session& s) { s.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"}; })},
+    // GNU screen's own description, without bce.
+    {"BottomRowScrollsWithoutBce", with(on_screen(80, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }),
+     9},
+    {"FortyColumnsOnTheBottomRowWithoutBce",
+     with(on_screen(40, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }), 11},
 };
 
 enum class Path { character_at_a_time, composed };
@@ -221,12 +232,23 @@ protected:
 };
 
 // Each character is sent once: no cell is painted twice, nothing is repainted
-// at a scroll.
+// at a scroll but, without bce, the row scrolled in.
 TEST_P(ConsoleBytes, SendEachCharacterOnce)
 {
     const Recording r = run();
+    const ScreenCase& screen = std::get<ScreenCase>(GetParam());
     ASSERT_TRUE(r.in_time);
-    EXPECT_EQ(count(r.sequences, Origin::program, Kind::glyph), console_characters());
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::glyph),
+              console_characters() + screen.rows_painted * screen.session.columns);
+}
+
+// With bce the scroll fills the row; without it an erase would fill it in
+// the terminal's own background. Either way no erase is of use.
+TEST_P(ConsoleBytes, EraseNothing)
+{
+    const Recording r = run();
+    ASSERT_TRUE(r.in_time);
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::erasure), 0) << changing_nothing(r, Kind::erasure);
 }
 
 TEST_P(ConsoleBytes, NeverSetTheRenditionAlreadyInForce)
@@ -238,6 +260,16 @@ TEST_P(ConsoleBytes, NeverSetTheRenditionAlreadyInForce)
         << changing_nothing(r, Kind::rendition);
 }
 
+// A character is placed only where the terminal's own advance does not
+// already put it, on either path.
+TEST_P(ConsoleBytes, NeverMoveTheCursorToWhereItStands)
+{
+    const Recording r = run();
+    ASSERT_TRUE(r.in_time);
+    ASSERT_GT(count(r.sequences, Origin::program, Kind::motion), 0);
+    EXPECT_EQ(count(r.sequences, Origin::program, Kind::motion, true), 0) << changing_nothing(r, Kind::motion);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, ConsoleBytes,
     testing::Combine(testing::ValuesIn(screens), testing::Values(Path::character_at_a_time, Path::composed)),
@@ -246,23 +278,121 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<Path>(info.param) == Path::composed ? "_Composed" : "_CharacterAtATime");
     });
 
-// The character-at-a-time path places the cursor on every character's cell
-// by design, also where it already stands; the composed path moves it only
-// where it must go.
-class ComposedBytes : public testing::TestWithParam<ScreenCase> {};
+// --- How the console's bytes are cut into writes --------------------------------
 
-TEST_P(ComposedBytes, NeverMoveTheCursorToWhereItStands)
+// One write the program made, as strace tells it.
+struct Write {
+    std::string file;
+    std::string bytes;
+};
+
+// strace -y -xx gives the file and the bytes as \xHH escapes, one write a line.
+std::vector<Write> writes_in(const std::string& trace)
 {
-    Session s = GetParam().session;
-    s.arguments = composed();
-    const Recording r = record(s);
-    ASSERT_TRUE(r.in_time);
-    ASSERT_GT(count(r.sequences, Origin::program, Kind::motion), 0);
-    EXPECT_EQ(count(r.sequences, Origin::program, Kind::motion, true), 0) << changing_nothing(r, Kind::motion);
+    const auto unescape = [](std::string_view text) {
+        std::string bytes;
+        for (std::size_t i = 0; i + 3 < text.size() + 1 && text.substr(i, 2) == "\\x"; i += 4)
+            bytes += static_cast<char>(std::strtol(std::string(text.substr(i + 2, 2)).c_str(), nullptr, 16));
+        return bytes;
+    };
+    std::vector<Write> writes;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t file = line.find('<');
+        const std::size_t file_end = line.find(">, \"");
+        const std::size_t text_end = line.find('"', file_end + 4);
+        if (line.rfind("write(", 0) != 0 || file == std::string::npos || file_end == std::string::npos ||
+            text_end == std::string::npos)
+            continue;
+        writes.push_back({unescape(std::string_view(line).substr(file + 1, file_end - file - 1)),
+                          unescape(std::string_view(line).substr(file_end + 4, text_end - file_end - 4))});
+    }
+    return writes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ComposedBytes, testing::ValuesIn(screens),
-                         [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+// The printable characters in bytes for a VT, outside its control sequences.
+int glyphs_in(std::string_view bytes)
+{
+    int glyphs = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            for (i += 2; i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e); ++i) {
+            }
+        } else if (bytes[i] == '\x1b') {
+            ++i;
+        } else if (bytes[i] >= 0x20 && bytes[i] < 0x7f) {
+            ++glyphs;
+        }
+    }
+    return glyphs;
+}
+
+struct WritesCase {
+    const char* name;
+    Terminal terminal;
+    std::vector<std::string> arguments;
+    // Where the console's writes go: the end of the file's path.
+    const char* console_file;
+    // At a terminal, each character its own write, so that the cursor steps
+    // along the text; otherwise at most one write per console write.
+    bool write_per_character;
+};
+
+void PrintTo(const WritesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConsoleWrites : public testing::TestWithParam<WritesCase> {};
+
+TEST_P(ConsoleWrites, AreCutAsThePathWants)
+{
+    const WritesCase& c = GetParam();
+    const e2e::TempDir scratch;
+    const std::string trace = scratch.file("trace");
+    Session s = interactive({"-qq", "-e", "trace=write", "-e", "signal=none", "-y", "-xx", "-s", "65536", "-o", trace,
+                             "--", e2e::program});
+    s.binary = STRACE_PROGRAM;
+    // LeakSanitizer cannot work under ptrace; a sanitized build keeps the rest.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    s.environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options + std::string(":") : "") +
+                            "detect_leaks=0");
+    s.arguments.insert(s.arguments.end(), c.arguments.begin(), c.arguments.end());
+    s.terminal = c.terminal;
+    s.input = Stream::file;
+    s.output = Stream::file;
+    const Recording r = record(s);
+    expect_complete_run(r);
+
+    const std::string_view console_file = c.console_file;
+    int console_writes = 0;
+    int writes_with_glyphs = 0;
+    for (const Write& w : writes_in(e2e::read_file(trace))) {
+        if (!w.file.ends_with(console_file))
+            continue;
+        ++console_writes;
+        const int glyphs = glyphs_in(w.bytes);
+        writes_with_glyphs += glyphs > 0;
+        if (c.write_per_character) {
+            EXPECT_LE(glyphs, 1) << "one write holds " << testing::PrintToString(w.bytes);
+        }
+    }
+    if (c.write_per_character) {
+        EXPECT_EQ(writes_with_glyphs, console_characters());
+    } else {
+        // One write per console write at most; a query is a write of its own.
+        EXPECT_GT(console_writes, 0);
+        EXPECT_LE(console_writes, static_cast<int>(std::size(e2e::console_texts)) + queries(r));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ConsoleWrites,
+    testing::Values(WritesCase{"CharacterAtATimeOnATerminal", Terminal::controlling, character_at_a_time(), "/dev/tty", true},
+                    WritesCase{"ComposedOnATerminal", Terminal::controlling, composed(), "/dev/tty", false},
+                    WritesCase{"CharacterAtATimeToAFile", Terminal::none, character_at_a_time(), "/errors", false},
+                    WritesCase{"ComposedToAFile", Terminal::none, composed(), "/errors", false}),
+    [](const testing::TestParamInfo<WritesCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace newline_test::bytes

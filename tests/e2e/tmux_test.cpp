@@ -4,6 +4,7 @@
 #include "expected_screen.h"
 #include "program.h"
 #include "program_texts.h"
+#include "pane_runs.h"
 #include "tmux_pane.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,6 @@ std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
 
 const Ending exited_with_0{.status = 0};
 
-// Shell commands that put the cursor at the start of a row, then the prompt.
-std::string placed_at(int row, std::string_view prompt = "")
-{
-    return "printf '\\033[" + std::to_string(row) + ";1H" + std::string(prompt) + "'";
-}
-
 // A shell redirection, such as "<" or "2>", from or to a file.
 std::string redirection(std::string_view direction, const std::string& path)
 {
@@ -56,8 +51,6 @@ const Layout worked_80 = enter_at_each_pause(80);
 // 40 columns: write 1's sentence and write 6 wrap on the console route, and
 // the terminal wraps the standard-output sentences.
 const Layout worked_40 = enter_at_each_pause(40);
-
-// Started after a two-character prompt.
 const Layout after_prompt_80 = after_prompt(80);
 const Layout after_prompt_40 = after_prompt(40);
 
@@ -77,45 +70,8 @@ const Layout console_phase_80 = console_route_only(worked_80, {1, 11});
 // The console route's bytes with neither a terminal nor typing: no echo.
 const Layout console_phase_unanswered_80 = console_route_only(without_echo(), {42, 10});
 
-// The characters and the cursor: enough to tell that a run's output has all
-// reached the screen, as colours come in the same bytes as characters.
-bool same_characters(const Screen& expected, const Screen& actual)
-{
-    if (expected.cursor != actual.cursor)
-        return false;
-    for (std::size_t i = 0; i < expected.cells.size(); ++i) {
-        if (expected.cells[i].glyph != actual.cells[i].glyph)
-            return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Runs
-
-// A pause that waits for a line: when the screen shows that the program has
-// reached it, the keys are typed.
-struct Pause {
-    bool (*reached)(const Screen&);
-    std::vector<std::string> keys;
-};
-
-// Write 4 has ended: the console's "More text" is out and the cursor stands
-// below the cell after it.
-bool at_pause_1(const Screen& screen)
-{
-    const auto more = screen.find_first("More text");
-    return more && screen.cursor == Position{more->column + 9, more->row + 1};
-}
-
-// Write 10 has ended: standard output's "More text" is out at the left edge
-// and the cursor at the start of the next row.
-bool at_pause_2(const Screen& screen)
-{
-    const auto more = screen.find_last("More text");
-    return more && more->column == 1 && screen.at(*more).foreground == default_colour &&
-           screen.cursor == Position{1, more->row + 1};
-}
 
 // With standard output away from the screen, write 6 is the last one shown:
 // the cursor stands right after its sentence.
@@ -125,24 +81,6 @@ bool at_pause_2_after_console_phase(const Screen& screen)
     const auto sentence = screen.find_last(last_sentence);
     return sentence && screen.cursor == Position{sentence->column + static_cast<int>(last_sentence.size()),
                                                  sentence->row};
-}
-
-const std::vector<Pause> enter_at_both_pauses{{at_pause_1, {"Enter"}}, {at_pause_2, {"Enter"}}};
-
-// Answers the pauses that wait, waits for the end of the run, and reads the
-// finished screen once all of the run's output is on it.
-void finish_run(TmuxPane& pane, const std::vector<Pause>& pauses, int expected_status, const Screen& expected,
-                Screen& finished)
-{
-    for (std::size_t i = 0; i < pauses.size(); ++i) {
-        ASSERT_TRUE(pane.wait_for(pauses[i].reached)) << "pause " << i + 1 << " not reached:" << pane.last();
-        pane.send_keys(pauses[i].keys);
-    }
-    const auto ending = pane.wait_for_end();
-    ASSERT_TRUE(ending.has_value()) << "the run did not end:" << pane.last();
-    EXPECT_EQ(ending->status, expected_status);
-    pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
-    finished = pane.screen();
 }
 
 // ---------------------------------------------------------------------------

@@ -34,7 +34,7 @@ TEST_P(PlainWrite, MovesByNewLinesCrAndSpaces)
     Window window{c.size, c.start, 0x0B};
     PlainEncoder encoder(c.size, c.start);
     window.write(c.text, encoder);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     EXPECT_EQ(encoder.take(), c.bytes);
 }
 
@@ -67,7 +67,7 @@ TEST(PlainWrite, TheFirstPhaseKeepsItsLayout)
     for (const char* text : {"Newline test\n\nThis should be 2 lines down and left justified\n", "\n\n", "Test #2",
                              "\nMore text\n"})
         window.write(text, encoder);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     const std::string spaces_58(58, ' ');
     EXPECT_EQ(encoder.take(), "Newline test\r\n\r\n            This should be 2 lines down and left justified"
                               "\r\n\r\n\r\n" + spaces_58 + "Test #2"

@@ -1,8 +1,9 @@
 // A screen one column wide: a glyph there leaves the terminal with a wrap
 // pending in column 1, where a CR moves nothing and so, in libvterm, does not
-// end it. Writes through the window and the encoder, read back from libvterm
-// cell by cell, followed by one byte of standard output that must land where
-// the write left the cursor.
+// end it; neither does an index that scrolls. Writes through the window and
+// the encoder, with the cursor known and with it never told (moves relative
+// only), read back from libvterm cell by cell, followed by one byte of
+// standard output that must land where the write left the cursor.
 #include "console_core.h"
 #include "vt_encoder.h"
 
@@ -82,17 +83,17 @@ TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
 {
     const OneColumnCase& c = GetParam();
     const Size size{1, c.rows};
-    for (const bool every_character : {false, true}) {
-        SCOPED_TRACE(every_character ? "character at a time" : "composed");
+    for (const bool cursor_known : {true, false}) {
+        SCOPED_TRACE(cursor_known ? "cursor known" : "cursor never told");
         Emulator terminal(size);
         Window window{size, {}, 7};
         window.place_cursor(c.start);
         terminal.receive("\x1b[" + std::to_string(window.cursor.row) + ";1H");
 
         VtEncoder encoder(size, window.cursor);
-        encoder.place_every_character = every_character;
+        encoder.cursor_known = cursor_known;
         window.write(c.text, encoder);
-        encoder.finish(window.cursor);
+        encoder.finish(window.cursor, window.attribute);
         terminal.receive(encoder.take());
         EXPECT_EQ(terminal.cursor(), window.cursor);
 
@@ -108,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         OneColumnCase{"WrapsDownToTheBottomRow", 3, {1, 1}, "ab", {"a", "b", "#"}},
         OneColumnCase{"CrAfterAWrap", 3, {1, 1}, "a\rb", {"a", "b", "#"}},
         OneColumnCase{"LfAfterAWrapOnTheBottomRow", 3, {1, 2}, "a\nb", {" ", "b", "#"}},
-        OneColumnCase{"WrapOnTheOnlyRow", 1, {1, 1}, "ab", {"#"}}),
+        OneColumnCase{"WrapOnTheOnlyRow", 1, {1, 1}, "ab", {"#"}},
+        OneColumnCase{"CrAfterAWrapOnTheBottomRow", 2, {1, 2}, "a\rb", {"b", "#"}},
+        OneColumnCase{"LfAfterAWrap", 3, {1, 1}, "a\nb", {" ", "b", "#"}}),
     [](const testing::TestParamInfo<OneColumnCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,9 +17,9 @@ struct EncodeCase {
     Size size;
     Position start;
     std::string text;
-    bool every_character;
     std::string bytes;
     bool cursor_known = true;
+    bool back_colour_erase = false;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -36,46 +36,54 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
     const EncodeCase& c = GetParam();
     Window window{c.size, c.start, 11};
     VtEncoder encoder(c.size, c.start);
-    encoder.place_every_character = c.every_character;
     encoder.cursor_known = c.cursor_known;
+    encoder.back_colour_erase = c.back_colour_erase;
     window.write(c.text, encoder);
-    encoder.finish(window.cursor);
+    encoder.finish(window.cursor, window.attribute);
     EXPECT_EQ(encoder.take(), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Composed, Encoding,
     testing::Values(
-        EncodeCase{"TextSetsTheColourOnce", {80, 25}, {1, 1}, "ab", false, light_cyan + "ab" + reset},
-        EncodeCase{"LfIsAnIndex", {80, 25}, {1, 1}, "a\nb", false, light_cyan + "a\x1b" "Db" + reset},
-        EncodeCase{"CrIsACarriageReturn", {80, 25}, {5, 2}, "a\rb", false, light_cyan + "a\rb" + reset},
-        EncodeCase{"CrLfIsCrIndex", {80, 25}, {5, 2}, "a\r\nb", false, light_cyan + "a\r\x1b" "Db" + reset},
-        EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", false, light_cyan + "ab\r\x1b" "Dc" + reset},
-        EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", false, light_cyan + "ab\r\x1b" "D" + reset},
-        EncodeCase{"LfOnTheBottomScrollsAndPaintsTheRow", {80, 25}, {3, 25}, "a\n", false,
-                   light_cyan + "a\x1b" "D\x1b[2K" + reset},
-        EncodeCase{"WrapOnTheBottomScrollsAndPaintsTheRow", {4, 3}, {4, 3}, "a", false,
-                   light_cyan + "a\r\x1b" "D\x1b[2K" + reset},
-        EncodeCase{"FewLfsAreIndexes", {80, 25}, {7, 1}, "\n\n", false, "\x1b" "D\x1b" "D"},
-        EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n", false, "\x1b[5;7H"},
-        EncodeCase{"OneColumnWrapIsEndedByAPlacement", {1, 3}, {1, 1}, "ab", false,
+        EncodeCase{"TextSetsTheColourOnce", {80, 25}, {1, 1}, "ab", light_cyan + "ab" + reset},
+        EncodeCase{"LfIsAnIndex", {80, 25}, {1, 1}, "a\nb", light_cyan + "a\x1b" "Db" + reset},
+        EncodeCase{"CrIsACarriageReturn", {80, 25}, {5, 2}, "a\rb", light_cyan + "a\rb" + reset},
+        EncodeCase{"CrLfIsCrIndex", {80, 25}, {5, 2}, "a\r\nb", light_cyan + "a\r\x1b" "Db" + reset},
+        EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", light_cyan + "ab\r\x1b" "Dc" + reset},
+        EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", light_cyan + "ab\r\x1b" "D" + reset},
+        // Without bce the new row is painted from the cursor's column to the
+        // right edge, then from the left edge back to the column.
+        EncodeCase{"LfOnTheBottomScrollsAndPaintsTheRow", {8, 25}, {3, 25}, "a\n",
+                   light_cyan + "a\x1b" "D" "     " "\r" "   " + reset},
+        EncodeCase{"WrapOnTheBottomScrollsAndPaintsTheRow", {4, 3}, {4, 3}, "a",
+                   light_cyan + "a\r\x1b" "D" "    " "\r" + reset},
+        EncodeCase{"FewLfsAreIndexes", {80, 25}, {7, 1}, "\n\n", "\x1b" "D\x1b" "D"},
+        EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n", "\x1b[5;7H"},
+        EncodeCase{"OneColumnWrapIsEndedByAPlacement", {1, 3}, {1, 1}, "ab",
                    light_cyan + "a\x1b[2;1Hb\x1b[3;1H" + reset},
-        EncodeCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", false, ""},
-        EncodeCase{"LfInTheLastRowWithoutTextPaints", {80, 25}, {7, 25}, "\n", false,
-                   "\x1b" "D" + light_cyan + "\x1b[2K" + reset}),
+        EncodeCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", ""},
+        EncodeCase{"LfInTheLastRowWithoutTextPaints", {4, 25}, {3, 25}, "\n",
+                   "\x1b" "D" + light_cyan + "  \r  " + reset},
+        EncodeCase{"TwoScrollsPaintTwice", {4, 25}, {2, 25}, "\n\n",
+                   "\x1b" "D" + light_cyan + "   \r \x1b" "D   \r " + reset},
+        // After a CR the window's column is 1 but the terminal's is not yet:
+        // the row is painted from where the terminal's cursor stands.
+        EncodeCase{"CrLfOnTheBottomRow", {4, 25}, {1, 25}, "ab\r\nc",
+                   light_cyan + "ab\x1b" "D  \r  \rc" + reset},
+        EncodeCase{"OneColumnPaintEndsTheWrapByAPlacement", {1, 3}, {1, 3}, "\n",
+                   "\x1b" "D" + light_cyan + " \x1b[3;1H" + reset}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
+// A terminal that fills a scrolled-in row with the background in force:
+// the colour is set before the scroll, and nothing is erased or painted.
 INSTANTIATE_TEST_SUITE_P(
-    EveryCharacter, Encoding,
+    BackColourErase, Encoding,
     testing::Values(
-        EncodeCase{"EachCharacterIsPlaced", {80, 25}, {1, 2}, "ab", true,
-                   "\x1b[2;1H" + light_cyan + "a\x1b[2;2Hb" + reset},
-        EncodeCase{"LfMovesTheNextPlacement", {80, 25}, {1, 1}, "a\nb", true,
-                   "\x1b[1;1H" + light_cyan + "a\x1b[2;2Hb" + reset},
-        EncodeCase{"LastColumnIsLeftByAMove", {4, 3}, {4, 1}, "a", true,
-                   "\x1b[1;4H" + light_cyan + "a\r\x1b" "D" + reset},
-        EncodeCase{"ScrollFromTheBottomRow", {4, 3}, {4, 3}, "ab", true,
-                   "\x1b[3;4H" + light_cyan + "a\r\x1b" "D\x1b[2K\x1b[3;1Hb" + reset}),
+        EncodeCase{"LfOnTheBottomRow", {80, 25}, {3, 25}, "a\n", light_cyan + "a\x1b" "D" + reset, true, true},
+        EncodeCase{"LfWithoutTextSetsTheColourFirst", {80, 25}, {7, 25}, "\n\n",
+                   light_cyan + "\x1b" "D\x1b" "D" + reset, true, true},
+        EncodeCase{"WrapOnTheBottomRow", {4, 3}, {4, 3}, "ab", light_cyan + "a\r\x1b" "Db" + reset, true, true}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 // A terminal that never told where its cursor is: everything goes on from
@@ -83,9 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     UnknownCursor, Encoding,
     testing::Values(
-        EncodeCase{"EveryCharacterIsNotPlaced", {80, 25}, {1, 1}, "ab", true, light_cyan + "ab" + reset, false},
-        EncodeCase{"ManyLfsAreIndexes", {80, 25}, {7, 1}, "\n\n\n\na", false,
-                   "\x1b" "D\x1b" "D\x1b" "D\x1b" "D" + light_cyan + "a" + reset, false}),
+        // Any of the indexes may scroll: they go in the attribute, so that
+        // a terminal with bce fills the rows it brings in.
+        EncodeCase{"ManyLfsAreIndexesInTheAttribute", {80, 25}, {7, 1}, "\n\n\n\na",
+                   light_cyan + "\x1b" "D\x1b" "D\x1b" "D\x1b" "Da" + reset, false},
+        EncodeCase{"LfsAloneGoInTheAttribute", {80, 25}, {7, 1}, "\n\n", light_cyan + "\x1b" "D\x1b" "D" + reset,
+                   false},
+        EncodeCase{"MovesAlongTheRowSetNoColour", {80, 25}, {7, 1}, "\r", "\r", false}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Encoding, BytesComeOutAsTheyAreMade)
@@ -95,7 +107,7 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     EXPECT_EQ(encoder.take(), "\x1b[0;37;40ma");
     encoder.put({2, 1}, 'b', 7);
     EXPECT_EQ(encoder.take(), "b");
-    encoder.finish({3, 1});
+    encoder.finish({3, 1}, 11);
     EXPECT_EQ(encoder.take(), reset);
 }
 
@@ -109,7 +121,7 @@ TEST(Encoding, LostRenditionIsSetAgain)
     encoder.put({2, 1}, 'b', 11);
     EXPECT_EQ(encoder.take(), light_cyan + "a" + light_cyan + "b");
     encoder.rendition_lost();
-    encoder.finish({3, 1});
+    encoder.finish({3, 1}, 11);
     EXPECT_EQ(encoder.take(), "");
 }
 

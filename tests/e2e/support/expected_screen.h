@@ -38,20 +38,20 @@ struct Layout {
 
 // The run started at the left edge, Enter alone answering each pause.
 Layout enter_at_each_pause(int columns);
+// The run started after a two-character prompt ("$ ") at the left edge,
+// Enter alone answering each pause: the first writes go on from the prompt,
+// and the echo of pause 1's Enter brings everything after back to the left edge.
+Layout after_prompt(int columns);
 // The same when pause 2 takes a character left over from pause 1's line:
 // nothing is echoed there, and the rest comes one row higher.
 Layout pause_2_takes_leftover(Layout layout);
 // With `echo` shown where the cursor stands at pause 1.
 Layout echoed_at_pause_1(Layout layout, std::string echo);
-// Started after the two-character prompt "$ ": the first writes go on from
-// it, and the echo of pause 1's Enter brings everything after back to the
-// left edge.
-Layout after_prompt(int columns);
-// The console route's texts alone, the cursor at `end`.
-Layout console_route_only(Layout layout, Position end);
 // The same on 80 columns with standard input at its end: neither pause
 // echoes anything, so write 5 goes on where write 4 ended.
 Layout without_echo();
+// The console route's texts alone, the cursor at `end`.
+Layout console_route_only(Layout layout, Position end);
 
 // Paints `text` from row and column in its ink.
 void paint(Screen& screen, int row, int column, std::string_view text, Ink ink);

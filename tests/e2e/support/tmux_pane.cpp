@@ -211,7 +211,9 @@ void TmuxPane::start(const PaneRun& run)
                                "\necho \"$status\" >" + status + ".new && mv " + status + ".new " + status + '\n' +
                                std::string(hold_pane);
     held_ = true;
-    new_session({}, {}, {"/bin/sh", "-c", script});
+    std::vector<std::string> shell = run.inside;
+    shell.insert(shell.end(), {"/bin/sh", "-c", script});
+    new_session({}, {}, shell);
 }
 
 void TmuxPane::start_process(const std::string& command, const std::vector<std::string>& environment)

@@ -17,12 +17,16 @@
 namespace newline_test::e2e {
 
 // What a held pane runs: the shell commands `before`, then `command` with
-// the shell redirections given, then the commands `after`.
+// the shell redirections given, then the commands `after`. With `inside`
+// set, all of that runs inside another terminal that the pane shows (such
+// as GNU screen): `inside` is its command, given the script to run as
+// /bin/sh -c SCRIPT.
 struct PaneRun {
     std::vector<std::string> command;
     std::string redirections{};
     std::string before{};
     std::string after{};
+    std::vector<std::string> inside{};
 };
 
 class TmuxPane {

@@ -1,0 +1,13 @@
+// The two questions a Unix user asks a program before running it.
+#pragma once
+
+namespace dos {
+
+// When the only word after the program's name is --help or -h, writes the
+// usage text on standard output; when it is --version, the version line. It
+// then ends the process: status 0, or 1, with a line on standard error, when
+// the answer could not be written. With any other command line it returns,
+// and the words are the program's.
+void answer_help_or_version(int argc, char** argv);
+
+} // namespace dos

@@ -1,0 +1,143 @@
+// The real newline-test inside GNU screen, with back-colour erase off (its
+// default) and on: screen draws its window on a tmux pane, and tmux reads
+// the finished screen back cell by cell, with colours and the cursor. The
+// program takes the terminal type that screen gives it, and with it what
+// that type's description says.
+#include "expected_screen.h"
+#include "files.h"
+#include "pane_runs.h"
+#include "program.h"
+#include "tmux_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace newline_test::e2e {
+namespace {
+
+// A GNU screen of its own: its sockets in a directory of the test's, no
+// system or user configuration, and the one setting under test. When tmux
+// goes away screen ends with it rather than detach.
+class GnuScreen {
+public:
+    explicit GnuScreen(bool back_colour_erase) : sockets_(dir_.file("sockets")), rc_(dir_.file("screenrc"))
+    {
+        std::filesystem::create_directory(sockets_);
+        std::filesystem::permissions(sockets_, std::filesystem::perms::owner_all);
+        write_file(rc_, std::string("startup_message off\nautodetach off\ndefbce ") +
+                            (back_colour_erase ? "on" : "off") + "\n");
+    }
+
+    std::vector<std::string> command() const
+    {
+        return {"env", "SCREENDIR=" + sockets_, "SYSSCREENRC=/dev/null", SCREEN_PROGRAM, "-c", rc_};
+    }
+
+private:
+    TempDir dir_;
+    std::string sockets_;
+    std::string rc_;
+};
+
+struct Setting {
+    const char* name;
+    bool back_colour_erase;
+    // The terminal type screen gives its window.
+    const char* term;
+};
+
+const Setting settings[] = {{"DefbceOff", false, "screen"}, {"DefbceOn", true, "screen-bce"}};
+
+void PrintTo(const Setting& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+struct StartCase {
+    const char* name;
+    Size size;
+    int start_row;
+    std::string_view prompt;
+    Layout layout;
+    // False: a relay between the program and screen drops the cursor query,
+    // so the terminal never answers it.
+    bool answers = true;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const StartCase starts[] = {
+    {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
+    {"Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
+    {"MidRow80", {80, 30}, 2, "$ ", after_prompt(80)},
+    {"MidRow40", {40, 30}, 2, "$ ", after_prompt(40)},
+    {"BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
+    {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
+    {"NeverAnswersMidRow80", {80, 30}, 2, "$ ", after_prompt(80), false},
+    {"NeverAnswersBottomRow80", {80, 30}, 30, "", enter_at_each_pause(80), false},
+    {"NeverAnswersBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), false},
+};
+
+// No argument: the console route places and sends each character by itself.
+// An argument: each write is composed first.
+const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
+
+std::vector<std::string> newline_test(const std::vector<std::string>& arguments, bool answers)
+{
+    std::vector<std::string> command;
+    if (!answers)
+        command.push_back(QUERY_DROPPING_RELAY);
+    command.insert(command.end(), {"env", "-u", "NO_COLOR", "-u", "COLORTERM"});
+    const std::vector<std::string> words = program_with(arguments);
+    command.insert(command.end(), words.begin(), words.end());
+    return command;
+}
+
+class InsideGnuScreen : public testing::TestWithParam<std::tuple<Setting, StartCase>> {};
+
+TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
+{
+    const auto& [setting, c] = GetParam();
+    Layout layout = c.layout;
+    // A known difference: where the terminal never answers and has no bce,
+    // nothing tells the program which of its moves down scroll, so the rows
+    // they bring in keep screen's own background. With bce they go in the
+    // console's colours, which fills such rows as it must.
+    if (!c.answers && !setting.back_colour_erase)
+        layout.scrolled_in.clear();
+    const Screen expected = c.start_row == c.size.rows ? from_bottom(layout, c.size, {})
+                                                       : from_row(layout, c.size, c.start_row);
+    std::vector<Screen> finished(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path == 0 ? "no argument" : "one argument");
+        GnuScreen screen(setting.back_colour_erase);
+        TmuxPane pane(c.size);
+        const std::string term_file = shell_quoted(pane.file("term"));
+        pane.start({.command = newline_test(both_paths[path], c.answers),
+                    .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
+                    .inside = screen.command()});
+        finish_run(pane, enter_at_both_pauses, 0, expected, finished[path]);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(read_file(pane.file("term")), setting.term);
+        EXPECT_TRUE(same_screen(expected, finished[path]));
+    }
+    EXPECT_EQ(finished[0], finished[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, InsideGnuScreen, testing::Combine(testing::ValuesIn(settings), testing::ValuesIn(starts)),
+                         [](const testing::TestParamInfo<std::tuple<Setting, StartCase>>& info) {
+                             return std::string(std::get<Setting>(info.param).name) + "_" +
+                                    std::get<StartCase>(info.param).name;
+                         });
+
+} // namespace
+} // namespace newline_test::e2e
