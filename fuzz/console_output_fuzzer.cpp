@@ -376,7 +376,7 @@ void write(Window& window, Display& display, std::string_view text, bool cursor_
     for (bool back_colour_erase : {false, true}) {
         VtEncoder& encoder = encoders[back_colour_erase];
         Terminal& terminal = display.terminals[back_colour_erase];
-        encoder.finish(window.cursor, window.attribute);
+        encoder.end_write(window.cursor, window.attribute);
         const std::string bytes = encoder.take();
         // Without bce each row scrolled in is painted, where there are colours to paint it in.
         const std::size_t painted = back_colour_erase || display.colours == Colours::none

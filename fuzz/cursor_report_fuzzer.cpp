@@ -50,8 +50,8 @@ bool is_final(char c)
 }
 
 // `sequence`, ESC [ up to its final byte, is what a cursor or function key
-// sends: numbers and ; before one of the finals that xterm, VT220 and rxvt
-// keyboards end with, or [ and A-E (the Linux console's F1-F5).
+// sends: numbers and ; before one of the finals that keys end with, or [ and
+// A-E (the Linux console's F1-F5).
 bool is_key(std::string_view sequence)
 {
     const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
@@ -59,7 +59,7 @@ bool is_key(std::string_view sequence)
     if (parameters == "[")
         return final >= 'A' && final <= 'E';
     return parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
-           std::string_view("ABCDEFGHPQSZ~").find(final) != std::string_view::npos;
+           dos::console::key_final_bytes.find(final) != std::string_view::npos;
 }
 
 // Whether the bytes from `begin` to `end` are all what a terminal may have
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::size_t typed_before = reader.typed.size();
-    reader.finish();
+    reader.end_input();
     take_typed(typed_before, size);
     require(droppable(input, accounted, size), "only what a terminal may have sent is dropped");
 

@@ -37,12 +37,14 @@ std::string direct(int selector, Shade shade)
 
 } // namespace
 
-Colours colours_for(const char* colorterm, const char* no_color)
+Colours colours_for(const char* colorterm, const char* no_color, std::optional<int> described_colours)
 {
     if (is_set(no_color))
         return Colours::none;
     const std::string_view advertised = colorterm ? colorterm : "";
-    return advertised == "truecolor" || advertised == "24bit" ? Colours::direct : Colours::sixteen;
+    const bool direct_advertised = advertised == "truecolor" || advertised == "24bit";
+    const bool fewer_described = described_colours && *described_colours < 256;
+    return direct_advertised && !fewer_described ? Colours::direct : Colours::sixteen;
 }
 
 std::string rendition_for(std::uint8_t attribute, Colours colours)

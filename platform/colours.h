@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,13 @@ namespace dos::console {
 enum class Colours { none, sixteen, direct };
 
 // The colours for a terminal whose environment holds these values of
-// COLORTERM and NO_COLOR (null where unset). A non-empty NO_COLOR is the
-// user asking for no colour, whatever the terminal could show.
-Colours colours_for(const char* colorterm, const char* no_color);
+// COLORTERM and NO_COLOR (null where unset), and whose description says it
+// shows `described_colours` (empty where it does not say). A non-empty
+// NO_COLOR is the user asking for no colour, whatever the terminal could
+// show. COLORTERM is set by the terminal emulator and handed on to whatever
+// runs inside it, a multiplexer's windows too: a description of fewer than
+// 256 colours (GNU screen's) outweighs it.
+Colours colours_for(const char* colorterm, const char* no_color, std::optional<int> described_colours = {});
 
 // The select-graphic-rendition sequence (ECMA-48 8.3.117) that shows an
 // attribute byte: foreground in bits 0-3, background in bits 4-6, blink in

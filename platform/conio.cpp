@@ -6,6 +6,7 @@
 #include "format.h"
 #include "terminal.h"
 #include "terminal_description.h"
+#include "plain_encoder.h"
 #include "vt_encoder.h"
 
 #include <cstdlib>
@@ -35,10 +36,12 @@ Presentation choose_presentation()
     // Without a terminal the console goes to standard error, most likely
     // a file or a log, where plain text reads best.
     const bool plain = !terminal::is_terminal() || !console::takes_controls(term);
+    const terminal_description::Description description =
+        plain ? terminal_description::Description{} : terminal_description::describe(term);
     return {
         plain,
-        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
-        !plain && terminal_description::back_colour_erase(term),
+        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR"), description.colours),
+        description.back_colour_erase,
     };
 }
 
@@ -48,12 +51,12 @@ const Presentation& presentation()
     return chosen;
 }
 
-// Sends each character the moment it is placed while directvideo is 0 and
-// the console is a terminal, so that its cursor steps along the text; a
-// file gets each write whole.
-class ScreenRoute final : public console::ScreenEffects {
+// Hands the effects of a write to the encoder, and sends each character the
+// moment it is placed while directvideo is 0 and the console is a terminal,
+// so that its cursor steps along the text; a file gets each write whole.
+class EncodingSender final : public console::ScreenEffects {
 public:
-    explicit ScreenRoute(console::Encoder& encoder) : encoder_(encoder) {}
+    explicit EncodingSender(console::Encoder& encoder) : encoder_(encoder) {}
 
     void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
     {
@@ -109,9 +112,9 @@ void take_terminal_state(bool plain)
 
 void write_through(console::Encoder& encoder, const std::string& text)
 {
-    ScreenRoute route(encoder);
-    window.write(text, route);
-    encoder.finish(window.cursor, window.attribute);
+    EncodingSender sender(encoder);
+    window.write(text, sender);
+    encoder.end_write(window.cursor, window.attribute);
     terminal::send(encoder.take());
 }
 

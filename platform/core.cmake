@@ -7,6 +7,7 @@ add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console_core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plain_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vt_encoder.cpp)
 target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -38,8 +38,8 @@ bool is_private(std::string_view sequence)
 }
 
 // Whether `sequence`, ending in a final byte, is what a key sends: ESC [,
-// numbers and ;, then a final that cursor, editing and function keys end
-// with (xterm, rxvt), or ESC [ [ and A to E (the Linux console's F1 to F5).
+// numbers and ;, then a final that a key ends with, or ESC [ [ and A to E
+// (the Linux console's F1 to F5).
 bool is_key(std::string_view sequence)
 {
     const char final = sequence.back();
@@ -47,7 +47,7 @@ bool is_key(std::string_view sequence)
     if (parameters == "[")
         return final >= 'A' && final <= 'E';
     return parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
-           std::string_view("ABCDEFGHPQSZabcd~^@").find(final) != std::string_view::npos;
+           key_final_bytes.find(final) != std::string_view::npos;
 }
 
 // The number at `at`, moving `at` past it. Terminals always send both
@@ -137,7 +137,7 @@ bool CursorReportReader::feed(unsigned char byte)
     return false;
 }
 
-void CursorReportReader::finish()
+void CursorReportReader::end_input()
 {
     if (state_ == State::sequence && begins_report(held_))
         held_.clear();

@@ -10,21 +10,30 @@
 #include "console_core.h"
 
 #include <string>
+#include <string_view>
 
 namespace dos::console {
+
+// The final bytes that cursor, editing and function keys end their control
+// sequences with (ESC [, numbers and ;, then one of these): xterm and VT220
+// keyboards use the capitals and ~, rxvt the lower-case letters for shifted
+// arrows and ^ and @ for keys with Ctrl or Ctrl and Shift.
+inline constexpr std::string_view key_final_bytes = "ABCDEFGHPQSZabcd~^@";
 
 class CursorReportReader {
 public:
     // Takes the next input byte; true when it completes a report.
     bool feed(unsigned char byte);
 
-    // The last report completed.
+    // The last report completed. Reports read before a question was asked
+    // are not its answer, and a terminal answers in order: the last one is
+    // where the cursor stands now.
     Position report() const { return report_; }
 
     // Ends the reading: what is held is dropped when it is the beginning of
     // a report cut short (ESC [ and digits, with at most one ;), and given
     // up as typed bytes otherwise (a lone ESC, a key's control sequence).
-    void finish();
+    void end_input();
 
     // Every byte that was neither a report nor dropped, in the order of arrival.
     std::string typed;

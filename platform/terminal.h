@@ -49,7 +49,7 @@ void drop_late_answer(std::string& input);
 // late is taken off it, so that the shell gets the one and not the other.
 // Giving keys back needs TIOCSTI, which some kernels refuse; they are then
 // lost. Echo is off meanwhile: the keys were shown when they were typed.
-void finish();
+void give_back_input();
 
 // Puts back the terminal's line settings and its own colours; safe to call
 // from a signal handler, and never waits: colours that the terminal cannot

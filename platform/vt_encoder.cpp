@@ -1,7 +1,6 @@
 #include "vt_encoder.h"
 
 #include <string_view>
-#include <utility>
 
 namespace dos::console {
 
@@ -10,22 +9,8 @@ namespace {
 constexpr std::string_view carriage_return = "\r";
 // IND (ECMA-48 8.3.63): one row down in the same column, scrolling at the bottom.
 constexpr std::string_view index_down = "\x1b" "D";
-// CR before LF: the line starts at the left edge whether or not the line
-// discipline adds the CR itself.
-constexpr std::string_view new_line = "\r\n";
 
 } // namespace
-
-bool takes_controls(const char* term)
-{
-    const std::string_view name = term ? term : "";
-    return !name.empty() && name != "dumb";
-}
-
-std::string Encoder::take()
-{
-    return std::exchange(bytes_, {});
-}
 
 VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
     : screen_(screen), cursor_(terminal_cursor), colours_(colours)
@@ -76,7 +61,7 @@ void VtEncoder::paint_bottom_row(std::uint8_t attribute)
     cursor_.column = column;
 }
 
-void VtEncoder::finish(Position cursor, std::uint8_t attribute)
+void VtEncoder::end_write(Position cursor, std::uint8_t attribute)
 {
     if (!cursor_known && cursor.row > cursor_.row)
         set_rendition(attribute);
@@ -173,52 +158,6 @@ void VtEncoder::set_rendition(std::uint8_t attribute)
         return;
     bytes_ += sgr;
     rendition_ = attribute;
-}
-
-PlainEncoder::PlainEncoder(Size screen, Position terminal_cursor)
-    : screen_(screen), cursor_(terminal_cursor)
-{
-}
-
-void PlainEncoder::put(Position at, unsigned char glyph, std::uint8_t)
-{
-    move_to(at);
-    bytes_ += static_cast<char>(glyph);
-    cursor_.column = at.column + 1;
-}
-
-// The terminal scrolls by itself at a new line on its bottom row; the new
-// row is blank, there being no colour to fill it with.
-void PlainEncoder::scroll_up(std::uint8_t)
-{
-    new_lines(screen_.rows - cursor_.row + 1);
-    cursor_.row = screen_.rows;
-}
-
-void PlainEncoder::finish(Position cursor, std::uint8_t)
-{
-    move_to(cursor);
-}
-
-void PlainEncoder::move_to(Position target)
-{
-    if (target.row > cursor_.row) {
-        new_lines(target.row - cursor_.row);
-    } else if (target.column < cursor_.column) {
-        bytes_ += carriage_return;
-        cursor_.column = 1;
-    }
-    if (target.column > cursor_.column)
-        bytes_.append(static_cast<std::size_t>(target.column - cursor_.column), ' ');
-    cursor_ = target;
-}
-
-void PlainEncoder::new_lines(int count)
-{
-    for (int i = 0; i < count; ++i)
-        bytes_ += new_line;
-    cursor_.row += count;
-    cursor_.column = 1;
 }
 
 } // namespace dos::console

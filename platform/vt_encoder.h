@@ -1,40 +1,15 @@
-// Turns the effects of console output into bytes for a terminal, keeping
-// track of the terminal's own cursor and rendition so that nothing is sent
-// that changes nothing.
+// The bytes that show console output on a VT terminal, keeping track of
+// the terminal's own cursor and rendition so that nothing is sent that
+// changes nothing.
 #pragma once
 
 #include "colours.h"
-#include "console_core.h"
+#include "encoder.h"
 
 #include <optional>
 #include <string>
 
 namespace dos::console {
-
-// Whether a terminal of the type that TERM names (null when unset) takes
-// the controls that place the cursor and set colours. Only the names that
-// promise nothing (none, empty, "dumb") are taken to mean a terminal without
-// them; any other is taken to be a VT, described or not.
-bool takes_controls(const char* term);
-
-// The bytes that show console output on one kind of terminal.
-class Encoder : public ScreenEffects {
-public:
-    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`,
-    // and the terminal is left in its own colours.
-    virtual void finish(Position cursor, std::uint8_t attribute) = 0;
-
-    // Hands over the bytes produced since the last call.
-    std::string take();
-
-    // The terminal was put back in its own rendition behind the encoder's back.
-    virtual void rendition_lost() {}
-
-protected:
-    ~Encoder() = default;
-
-    std::string bytes_;
-};
 
 // A VT terminal (ECMA-48 controls).
 class VtEncoder final : public Encoder {
@@ -61,7 +36,7 @@ public:
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
     // Leaves no pending wrap behind.
-    void finish(Position cursor, std::uint8_t attribute) override;
+    void end_write(Position cursor, std::uint8_t attribute) override;
     void rendition_lost() override { rendition_.reset(); }
 
 private:
@@ -80,28 +55,6 @@ private:
     // (the cursor stays in the last column until the next character).
     bool wrap_pending_ = false;
     std::optional<std::uint8_t> rendition_;
-};
-
-// A terminal that takes no controls but CR and LF, or a file: the cursor
-// goes down by starting a new line, back by CR to the start of its row and
-// forward by spaces, which blank what they pass over. Nothing is coloured.
-class PlainEncoder final : public Encoder {
-public:
-    // `terminal_cursor` is where the terminal's cursor is taken to stand now.
-    PlainEncoder(Size screen, Position terminal_cursor);
-
-    void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
-    void scroll_up(std::uint8_t attribute) override;
-    void finish(Position cursor, std::uint8_t attribute) override;
-
-private:
-    void move_to(Position target);
-    void new_lines(int count);
-
-    Size screen_;
-    // Past the last column after a character there: whether the terminal
-    // wrapped by itself is unknown, and only a new line or CR is sure.
-    Position cursor_;
 };
 
 } // namespace dos::console

@@ -1,8 +1,9 @@
 // newline-test: how the console route (cprintf) and standard output (printf)
 // treat line feed and carriage return. The console route writes in light
 // cyan on black and moves straight down at LF; standard output sends every
-// LF as CR LF. Any command-line argument makes the console route write
-// straight into video memory; with none it goes through the video BIOS.
+// LF as CR LF. With no command-line argument the console route sends each
+// character by itself, the cursor stepping along; any argument makes it
+// compose each write first.
 
 #include "conio.h"
 #include "dos.h"

@@ -87,9 +87,9 @@ void continue_by_signal(int)
 // At exit: the terminal gets back the input it lent, standard output's
 // buffer is written out, and a failure of any standard-output write is told
 // on standard error and in the exit status.
-void finish()
+void end_run()
 {
-    terminal::finish();
+    terminal::give_back_input();
     standard_output::flush();
     if (const int error = standard_output::error()) {
         terminal::end_console_line_on_standard_error();
@@ -114,7 +114,7 @@ void start(int argc, char** argv, char**)
         handle(s, end_by_signal);
     handle(SIGTSTP, stop_by_signal);
     handle(SIGCONT, continue_by_signal);
-    std::atexit(finish);
+    std::atexit(end_run);
 }
 
 [[gnu::section(".init_array"), gnu::used]] void (*const start_entry)(int, char**, char**) = start;

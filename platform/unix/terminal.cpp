@@ -43,7 +43,7 @@ bool late_answer_due = false;
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
 // Keys read while asking, and those of them that came while echo was off.
-// Never destroyed: finish() takes the keys at exit, when namespace-scope
+// Never destroyed: give_back_input() takes the keys at exit, when namespace-scope
 // objects may already be gone.
 std::string& typed_ahead = *new std::string;
 std::string& unechoed = *new std::string;
@@ -195,7 +195,7 @@ std::optional<console::Position> ask_cursor()
     read_waiting(reader);
     const std::size_t echoed = reader.typed.size();
     const bool answered = write_all(cursor_query) && read_answer(reader, now_ms() + answer_wait_ms);
-    reader.finish();
+    reader.end_input();
     typed_ahead += reader.typed;
     if (user_settings.c_lflag & ECHO)
         unechoed += reader.typed.substr(echoed);
@@ -251,19 +251,19 @@ void drop_late_answer(std::string& input)
         if (reader.feed(static_cast<unsigned char>(c)))
             late_answer_due = false;
     }
-    reader.finish();
+    reader.end_input();
     input = std::move(reader.typed);
     // With the answer in, control characters can be echoed as the user has it.
     if (!late_answer_due && settings_changed)
         put_back_settings();
 }
 
-void finish()
+void give_back_input()
 {
     if (late_answer_due && change_settings(answer_settings())) {
         console::CursorReportReader reader;
         read_waiting(reader);
-        reader.finish();
+        reader.end_input();
         typed_ahead += reader.typed;
     }
     // Given back as the user's line discipline takes keys, so that the

@@ -6,19 +6,24 @@
 
 namespace dos::terminal_description {
 
-bool back_colour_erase(const char* term)
+Description describe(const char* term)
 {
     if (term == nullptr || *term == '\0')
-        return false;
-    // setupterm gives 0 on success. No file descriptor: the description is all that is wanted, not the
-    // terminal's size or modes. The status keeps ncurses from printing an
-    // error and ending the process where the type is unknown.
+        return {};
+    // setupterm gives 0 on success. No file descriptor: the description is
+    // all that is wanted, not the terminal's size or modes. The status keeps
+    // ncurses from printing an error and ending the process where the type
+    // is unknown.
     int status = 0;
     if (setupterm(term, -1, &status) != 0)
-        return false;
-    const bool erases_in_background = tigetflag("bce") == 1;
+        return {};
+    Description description;
+    description.back_colour_erase = tigetflag("bce") == 1;
+    // Negative where the description has no such number.
+    if (const int colours = tigetnum("colors"); colours >= 0)
+        description.colours = colours;
     del_curterm(cur_term);
-    return erases_in_background;
+    return description;
 }
 
 } // namespace dos::terminal_description

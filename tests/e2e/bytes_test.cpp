@@ -2,6 +2,7 @@
 // a terminal emulator: how often it asks where the cursor is, and whether
 // the console route sends anything that changes nothing.
 #include "bytes_session.h"
+#include "case_names.h"
 #include "files.h"
 #include "program.h"
 #include "program_texts.h"
@@ -19,6 +20,8 @@
 
 namespace newline_test::bytes {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 using e2e::console_texts;
 
@@ -86,11 +89,6 @@ Session with(Session s, auto change)
     return s;
 }
 
-void PrintTo(const QueryCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class CursorQueries : public testing::TestWithParam<QueryCase> {};
 
 TEST_P(CursorQueries, StayWithinTheirBound)
@@ -133,18 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                            s.output = Stream::file;
                        }),
                   0}),
-    [](const testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 struct InputCase {
     const char* name;
     std::vector<std::string> arguments;
     std::string input_text;
 };
-
-void PrintTo(const InputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class InputFromFile : public testing::TestWithParam<InputCase> {};
 
@@ -167,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InputCase{"CharacterAtATime", character_at_a_time(), "ab\n"},
                     InputCase{"Composed", composed(), "ab\n"},
                     InputCase{"EmptyFile", composed(), ""}),
-    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // Screens on which the console route moves, wraps and scrolls differently.
 struct ScreenCase {
@@ -177,11 +170,6 @@ struct ScreenCase {
     // description has no bce, paints with spaces.
     int rows_painted = 0;
 };
-
-void PrintTo(const ScreenCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 Session on_screen(int columns, int rows, int start_column, int start_row)
 {
@@ -338,11 +326,6 @@ struct WritesCase {
     bool write_per_character;
 };
 
-void PrintTo(const WritesCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ConsoleWrites : public testing::TestWithParam<WritesCase> {};
 
 TEST_P(ConsoleWrites, AreCutAsThePathWants)
@@ -392,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WritesCase{"ComposedOnATerminal", Terminal::controlling, composed(), "/dev/tty", false},
                     WritesCase{"CharacterAtATimeToAFile", Terminal::none, character_at_a_time(), "/errors", false},
                     WritesCase{"ComposedToAFile", Terminal::none, composed(), "/errors", false}),
-    [](const testing::TestParamInfo<WritesCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 } // namespace
 } // namespace newline_test::bytes

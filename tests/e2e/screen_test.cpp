@@ -3,6 +3,7 @@
 // the finished screen back cell by cell, with colours and the cursor. The
 // program takes the terminal type that screen gives it, and with it what
 // that type's description says.
+#include "case_names.h"
 #include "expected_screen.h"
 #include "files.h"
 #include "pane_runs.h"
@@ -19,6 +20,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // A GNU screen of its own: its sockets in a directory of the test's, no
 // system or user configuration, and the one setting under test. When tmux
@@ -53,11 +56,6 @@ struct Setting {
 
 const Setting settings[] = {{"DefbceOff", false, "screen"}, {"DefbceOn", true, "screen-bce"}};
 
-void PrintTo(const Setting& s, std::ostream* out)
-{
-    *out << s.name;
-}
-
 struct StartCase {
     const char* name;
     Size size;
@@ -67,12 +65,10 @@ struct StartCase {
     // False: a relay between the program and screen drops the cursor query,
     // so the terminal never answers it.
     bool answers = true;
+    // COLORTERM as the terminal around screen set it, handed on to screen's
+    // windows; null leaves it unset.
+    const char* colorterm = nullptr;
 };
-
-void PrintTo(const StartCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const StartCase starts[] = {
     {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
@@ -84,18 +80,22 @@ const StartCase starts[] = {
     {"NeverAnswersMidRow80", {80, 30}, 2, "$ ", after_prompt(80), false},
     {"NeverAnswersBottomRow80", {80, 30}, 30, "", enter_at_each_pause(80), false},
     {"NeverAnswersBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), false},
+    // screen shows no direct colour: the 16 colours it does show are used.
+    {"TruecolorHandedOnBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), true, "truecolor"},
 };
 
 // No argument: the console route places and sends each character by itself.
 // An argument: each write is composed first.
 const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
 
-std::vector<std::string> newline_test(const std::vector<std::string>& arguments, bool answers)
+std::vector<std::string> newline_test(const std::vector<std::string>& arguments, const StartCase& c)
 {
     std::vector<std::string> command;
-    if (!answers)
+    if (!c.answers)
         command.push_back(QUERY_DROPPING_RELAY);
     command.insert(command.end(), {"env", "-u", "NO_COLOR", "-u", "COLORTERM"});
+    if (c.colorterm)
+        command.push_back(std::string("COLORTERM=") + c.colorterm);
     const std::vector<std::string> words = program_with(arguments);
     command.insert(command.end(), words.begin(), words.end());
     return command;
@@ -121,7 +121,7 @@ TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
         GnuScreen screen(setting.back_colour_erase);
         TmuxPane pane(c.size);
         const std::string term_file = shell_quoted(pane.file("term"));
-        pane.start({.command = newline_test(both_paths[path], c.answers),
+        pane.start({.command = newline_test(both_paths[path], c),
                     .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
                     .inside = screen.command()});
         finish_run(pane, enter_at_both_pauses, 0, expected, finished[path]);

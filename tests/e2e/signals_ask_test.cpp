@@ -1,6 +1,7 @@
 // Signals while newline-test waits for the terminal to say where the cursor
 // is: the one time it changes the line settings. A terminal that does not
 // answer keeps it waiting long enough to be caught there.
+#include "case_names.h"
 #include "proc.h"
 #include "program.h"
 #include "vterm_pty.h"
@@ -13,6 +14,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 bool editing_lines(const termios& settings)
 {
@@ -70,11 +73,6 @@ struct SignalCase {
     int signal;      // sent by kill when no key is given; the ending signal either way
 };
 
-void PrintTo(const SignalCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class SignalWhileAsking : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalWhileAsking, PutsTheLineSettingsBackAndEndsByTheSignal)
@@ -101,7 +99,7 @@ TEST_P(SignalWhileAsking, PutsTheLineSettingsBackAndEndsByTheSignal)
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileAsking,
                          testing::Values(SignalCase{"CtrlC", "\x03", SIGINT}, SignalCase{"Term", nullptr, SIGTERM},
                                          SignalCase{"HangUpSignal", nullptr, SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         cases::by_name);
 
 // Ctrl-Z needs a job-control shell: a stopped process must have one to hand
 // the terminal back to.

@@ -2,6 +2,7 @@
 // terminal or a terminal that went away: the run goes to its end, and the
 // exit status and standard error tell whether all standard output was
 // written.
+#include "case_names.h"
 #include "proc.h"
 #include "program.h"
 #include "program_texts.h"
@@ -13,6 +14,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // NEWLINE_TEST names the program, SCRATCH a directory of the test's own.
 std::vector<std::string> environment_for(const std::string& scratch)
@@ -134,11 +137,6 @@ struct StreamCase {
     const Layout* layout;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class OddStandardStream : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(OddStandardStream, RunEndsAndTellsTheTruth)
@@ -202,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ended, so descriptor 3 keeps it.
         StreamCase{"InputAndOutputClosed", program_to_err + "3<&0 <&- >&-", 0, nullptr, 1, "Bad file descriptor", {},
                    &unechoed_console_only}),
-    [](const auto& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // --- A terminal that hangs up --------------------------------------------------
 
@@ -214,11 +212,6 @@ struct HangUpCase {
     const char* failure;
     std::optional<std::string_view> output;
 };
-
-void PrintTo(const HangUpCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class HungUpAtFirstPause : public testing::TestWithParam<HangUpCase> {};
 
@@ -258,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HangUpCase{"IgnoredOutputToAFile",
                                "trap '' HUP; exec \"$NEWLINE_TEST\" >\"$SCRATCH/out\" 2>\"$SCRATCH/err\"", 0, 0,
                                nullptr, standard_output_bytes}),
-    [](const auto& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 } // namespace
 } // namespace newline_test::e2e

@@ -1,5 +1,6 @@
 // newline-test under tmux: signals at its pauses, being stopped and
 // continued from a shell, a resized terminal and very small ones.
+#include "case_names.h"
 #include "proc.h"
 #include "program.h"
 #include "tmux_pane.h"
@@ -9,6 +10,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // The pane runs `command` with NEWLINE_TEST naming the program and SCRATCH
 // the pane's own directory.
@@ -86,11 +89,6 @@ struct EndingCase {
     int signal;      // sent by kill when no key is given; the ending signal either way
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class EndingSignal : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingSignal, EndsTheRunByThatSignal)
@@ -120,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(AtAPause, EndingSignal,
                                          EndingCase{"CtrlCAtSecondPause", 2, "C-c", SIGINT},
                                          EndingCase{"TermAtFirstPause", 1, nullptr, SIGTERM},
                                          EndingCase{"HangUpSignalAtSecondPause", 2, nullptr, SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         cases::by_name);
 
 // An interactive shell in a pane has kept its line settings in
 // $SCRATCH/before and run the program, which waits at its first pause.

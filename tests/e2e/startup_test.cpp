@@ -1,6 +1,7 @@
 // The start-up and exit belong to every program linked with the platform,
 // not only to one whose `main` reads `_argc`: standard output kept in the
 // buffer reaches its file at exit, in text mode, and a failed write is told.
+#include "case_names.h"
 #include "files.h"
 #include "process.h"
 
@@ -11,6 +12,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -23,11 +26,6 @@ struct ExitCase {
     const char* errors;
     const char* written;
 };
-
-void PrintTo(const ExitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class MainWithoutArgc : public testing::TestWithParam<ExitCase> {};
 
@@ -55,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "first line\r\n\r\nafter a CR LF\r\r\n"},
                     ExitCase{"OutputFullToldAtExit", "/dev/full", 1,
                              "newline-test: standard output: No space left on device\n", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 } // namespace
 } // namespace newline_test::e2e

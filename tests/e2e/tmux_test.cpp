@@ -1,6 +1,7 @@
 // The real newline-test in tmux panes: the finished screen read back cell by
 // cell, on both console paths, for the ways a run can start and be answered,
 // with standard input and output redirected, and without a terminal.
+#include "case_names.h"
 #include "expected_screen.h"
 #include "program.h"
 #include "program_texts.h"
@@ -9,19 +10,39 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace newline_test::e2e {
 namespace {
 
-// No argument: the console route places and sends each character by itself.
-// An argument: each write is composed first.
+using newline_test::cases::PrintTo;
+
+// No argument: the console route sends each character by itself. An
+// argument: each write is composed first.
 const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
 
 std::string path_name(const std::vector<std::string>& arguments)
 {
     return arguments.empty() ? "no argument" : "one argument";
+}
+
+// Runs the program on each console path through `run_on_path`, which leaves
+// the finished screen in its second argument, and expects each screen to be
+// `expected` and the two to be the same cell for cell.
+void expect_alike_on_both_paths(const Screen& expected,
+                                const std::function<void(const std::vector<std::string>&, Screen&)>& run_on_path)
+{
+    std::vector<Screen> finished(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path_name(both_paths[path]));
+        run_on_path(both_paths[path], finished[path]);
+        if (testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(same_screen(expected, finished[path]));
+    }
+    EXPECT_EQ(finished[0], finished[1]);
 }
 
 // The program is told that it is on a VT with the 16 colours, as the tmux
@@ -120,11 +141,6 @@ struct ConsoleCase {
     std::vector<Pause> pauses;
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class FinishedScreen : public testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
@@ -135,17 +151,11 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
     const Screen expected = c.start_row == c.size.rows ? from_bottom(*c.layout, c.size, {})
                                                        : from_row(*c.layout, c.size, c.start_row);
 
-    std::vector<Screen> finished(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path_name(both_paths[path]));
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         TmuxPane pane(c.size);
-        pane.start({.command = newline_test(both_paths[path]), .before = placed_at(c.start_row, c.prompt)});
-        finish_run(pane, c.pauses, 0, expected, finished[path]);
-        if (HasFatalFailure())
-            return;
-        EXPECT_TRUE(same_screen(expected, finished[path]));
-    }
-    EXPECT_EQ(finished[0], finished[1]);
+        pane.start({.command = newline_test(arguments), .before = placed_at(c.start_row, c.prompt)});
+        finish_run(pane, c.pauses, 0, expected, finished);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase{"MidRow80", {80, 30}, 2, "$ ", &after_prompt_80, enter_at_both_pauses},
                     ConsoleCase{"MidRow40", {40, 30}, 2, "$ ", &after_prompt_40, enter_at_both_pauses},
                     ConsoleCase{"OneCharacterAtPause1", {80, 30}, 2, "", &one_character_80, {{at_pause_1, {"x", "Enter"}}}}),
-    [](const testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Standard input from a file: neither pause waits, whatever the file holds.
@@ -167,36 +177,25 @@ struct InputCase {
     std::string_view contents;
 };
 
-void PrintTo(const InputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class InputFromFile : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputFromFile, NeitherPauseWaits)
 {
     const Screen expected = from_row(input_from_file_80, {80, 30}, 2);
-    std::vector<Screen> finished(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path_name(both_paths[path]));
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         TmuxPane pane({80, 30});
         write_file(pane.file("input"), GetParam().contents);
-        pane.start({.command = newline_test(both_paths[path]),
+        pane.start({.command = newline_test(arguments),
                     .redirections = redirection("<", pane.file("input")),
                     .before = placed_at(2)});
-        finish_run(pane, {}, 0, expected, finished[path]);
-        if (HasFatalFailure())
-            return;
-        EXPECT_TRUE(same_screen(expected, finished[path]));
-    }
-    EXPECT_EQ(finished[0], finished[1]);
+        finish_run(pane, {}, 0, expected, finished);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, InputFromFile,
                          testing::Values(InputCase{"TwoLines", "yes\r\nno\r\n"}, InputCase{"Empty", ""},
                                          InputCase{"CtrlZAfterOneCharacter", std::string_view("a\x1a b", 4)}),
-                         [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+                         cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Standard output away from the screen: the console phase alone is shown.
@@ -210,37 +209,26 @@ struct OutputCase {
     std::string_view file_bytes;
 };
 
-void PrintTo(const OutputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class OutputAway : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputAway, ScreenShowsTheConsolePhaseOnly)
 {
     const OutputCase& c = GetParam();
     const Screen expected = from_row(console_phase_80, {80, 30}, 2);
-    std::vector<Screen> finished(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path_name(both_paths[path]));
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         TmuxPane pane({80, 30});
         const std::string output = c.device.empty() ? pane.file("output") : std::string(c.device);
-        pane.start({.command = newline_test(both_paths[path]),
+        pane.start({.command = newline_test(arguments),
                     .redirections = redirection(">", output) + redirection(" 2>", pane.file("errors")),
                     .before = placed_at(2)});
         // Pause 2 still waits: standard input is the terminal.
         finish_run(pane, {{at_pause_1, {"Enter"}}, {at_pause_2_after_console_phase, {"Enter"}}}, c.exit_status,
-                   expected, finished[path]);
-        if (HasFatalFailure())
-            return;
-        EXPECT_TRUE(same_screen(expected, finished[path]));
+                   expected, finished);
         EXPECT_EQ(read_file(pane.file("errors")), c.errors);
         if (c.device.empty()) {
             EXPECT_EQ(read_file(output), c.file_bytes);
         }
-    }
-    EXPECT_EQ(finished[0], finished[1]);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OutputCase{"ToFile", "", 0, "", standard_output_bytes},
                     OutputCase{"ToFullDevice", "/dev/full", 1,
                                "newline-test: standard output: No space left on device\n", ""}),
-    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // ---------------------------------------------------------------------------
 // No controlling terminal at all.
@@ -261,11 +249,9 @@ TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
     Screen expected = from_row(console_phase_unanswered_80, {80, 25}, 1);
     for (Cell& cell : expected.cells)
         cell.foreground = cell.background = default_colour;
-    std::vector<Screen> shown(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path_name(both_paths[path]));
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& shown) {
         TempDir dir;
-        const Finished finished = run({.argv = newline_test(both_paths[path]),
+        const Finished finished = run({.argv = newline_test(arguments),
                                        .output = dir.file("output"),
                                        .errors = dir.file("errors"),
                                        .own_session = true},
@@ -279,10 +265,8 @@ TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
         pane.start({.command = {"cat", dir.file("errors")}, .before = "stty -opost"});
         ASSERT_EQ(pane.wait_for_end(), exited_with_0);
         pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
-        shown[path] = pane.screen();
-        EXPECT_TRUE(same_screen(expected, shown[path]));
-    }
-    EXPECT_EQ(shown[0], shown[1]);
+        shown = pane.screen();
+    });
 }
 
 // ---------------------------------------------------------------------------

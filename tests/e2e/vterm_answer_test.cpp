@@ -2,6 +2,7 @@
 // at all, and keys typed while the program waits for the answer: every run
 // ends, with the right screen, no key lost and nothing of an answer shown
 // or read as input.
+#include "case_names.h"
 #include "expected_screen.h"
 #include "files.h"
 #include "program.h"
@@ -17,6 +18,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // The platform gives the terminal this long to answer.
 constexpr auto answer_bound = 1000ms;
@@ -63,16 +66,6 @@ struct AnswerCase {
     int enters;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-std::string name_of(const testing::TestParamInfo<AnswerCase>& info)
-{
-    return info.param.name;
-}
-
 class GoodAnswer : public testing::TestWithParam<AnswerCase> {};
 
 // Started on row 3, so that only a cursor read from the terminal gives
@@ -103,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Pause 1 takes the key and waits for the line's end,
                     // which pause 2 takes.
                     AnswerCase{"AfterAKeyTyped", typed_before_first("x"), "x", 1}),
-    name_of);
+    cases::by_name);
 
 // Where the terminal says a row below the screen, the bottom row it is.
 TEST(BeyondTheScreen, ComesToTheBottomRow)
@@ -145,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
                                          AnswerCase{"AnotherReportOnly", instead("\x1b[?1;2c"), "", 2},
                                          AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
                                          AnswerCase{"Late", after(answer_bound + 300ms), "", 2}),
-                         name_of);
+                         cases::by_name);
 
 // The late answer comes between keys of the line that pause 1 reads: the
 // line keeps its keys only, so pause 2 takes the second of them.

@@ -1,5 +1,6 @@
 // The finished screen on libvterm, cell by cell, from wherever the run
 // starts, on both console output paths.
+#include "case_names.h"
 #include "expected_screen.h"
 #include "program.h"
 #include "vterm_pty.h"
@@ -14,19 +15,16 @@
 namespace newline_test::e2e {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct OutputPath {
     const char* name;
     std::vector<std::string> arguments;
 };
 
-// No argument: every character placed and written by itself; any argument:
-// each write composed and sent at once.
+// No argument: each character sent by itself; any argument: each write
+// composed and sent at once.
 const OutputPath output_paths[] = {{"CharacterAtATime", {}}, {"Composed", {"composed"}}};
-
-void PrintTo(const OutputPath& path, std::ostream* out)
-{
-    *out << path.name;
-}
 
 // Answers both pauses with Enter, each once the program waits there, and
 // lets the run end.
@@ -127,7 +125,7 @@ TEST_P(MidRow, StartsAtTheInheritedCursor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MidRow, testing::ValuesIn(output_paths),
-                         [](const testing::TestParamInfo<OutputPath>& info) { return std::string(info.param.name); });
+                         cases::by_name);
 
 } // namespace
 } // namespace newline_test::e2e

@@ -1,9 +1,12 @@
+#include "case_names.h"
 #include "colours.h"
 #include "console_core.h"
+#include "plain_encoder.h"
 #include "vt_encoder.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include <string>
@@ -11,18 +14,14 @@
 namespace dos::console {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct RenditionCase {
     const char* name;
     std::uint8_t attribute;
     Colours colours;
     std::string sgr;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RenditionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Rendition : public testing::TestWithParam<RenditionCase> {};
 
@@ -51,7 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
         RenditionCase{"BlinkDirect", 0x8C, Colours::direct, "\x1b[0;38;2;255;85;85;48;2;0;0;0;5m"},
         RenditionCase{"NoColour", 0x0B, Colours::none, ""},
         RenditionCase{"NoColourNorBlink", 0x8B, Colours::none, ""}),
-    [](const testing::TestParamInfo<RenditionCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
+
+struct ChoiceCase {
+    const char* name;
+    const char* colorterm;
+    const char* no_color;
+    std::optional<int> described_colours;
+    Colours chosen;
+};
+
+class ColoursChosen : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ColoursChosen, FromTheEnvironmentAndTheDescription)
+{
+    const ChoiceCase& c = GetParam();
+    EXPECT_EQ(colours_for(c.colorterm, c.no_color, c.described_colours), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ColoursChosen,
+    testing::Values(ChoiceCase{"TruecolorOn256", "truecolor", nullptr, 256, Colours::direct},
+                    ChoiceCase{"TruecolorOnDirect", "truecolor", nullptr, 0x1000000, Colours::direct},
+                    ChoiceCase{"TruecolorUndescribed", "truecolor", nullptr, std::nullopt, Colours::direct},
+                    // COLORTERM handed on into GNU screen, whose type says 8 colours.
+                    ChoiceCase{"TruecolorOn8", "truecolor", nullptr, 8, Colours::sixteen},
+                    ChoiceCase{"TwentyFourBitOn88", "24bit", nullptr, 88, Colours::sixteen},
+                    ChoiceCase{"NothingAdvertisedOn256", nullptr, nullptr, 256, Colours::sixteen},
+                    ChoiceCase{"NoColorWins", "truecolor", "1", 256, Colours::none}),
+    newline_test::cases::by_name);
 
 // The values of the environment variables that decide how the console is
 // shown; null where the variable is unset.
@@ -69,12 +96,6 @@ struct EnvironmentCase {
     bool back_colour_erase = true;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const EnvironmentCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // What the console sends for one write, on a terminal with this environment.
 std::string bytes_for(const Environment& environment, bool back_colour_erase, Size size, Position start,
                       std::string_view text)
@@ -83,13 +104,13 @@ std::string bytes_for(const Environment& environment, bool back_colour_erase, Si
     if (!takes_controls(environment.term)) {
         PlainEncoder encoder(size, start);
         window.write(text, encoder);
-        encoder.finish(window.cursor, window.attribute);
+        encoder.end_write(window.cursor, window.attribute);
         return encoder.take();
     }
     VtEncoder encoder(size, start, colours_for(environment.colorterm, environment.no_color));
     encoder.back_colour_erase = back_colour_erase;
     window.write(text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     return encoder.take();
 }
 
@@ -130,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"Dumb", {"dumb", "truecolor", nullptr}, "ab\r\n  cd"},
         EnvironmentCase{"EmptyTerm", {"", nullptr, nullptr}, "ab\r\n  cd"},
         EnvironmentCase{"NoTerm", {nullptr, nullptr, nullptr}, "ab\r\n  cd"}),
-    [](const testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::console

@@ -1,5 +1,7 @@
 #include "console_core.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,6 +11,8 @@
 
 namespace dos::console {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // A window's rows as text, kept up to date from the effects of a write.
 class RecordedScreen final : public ScreenEffects {
@@ -42,12 +46,6 @@ struct WriteCase {
     int scrolls;
     std::vector<std::string> rows;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const WriteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class WindowWrite : public testing::TestWithParam<WriteCase> {};
 
@@ -83,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"CursorOutsideIsBroughtIn", {4, 2}, {9, 9}, "a", {1, 2}, 1, {"...a", "    "}},
         WriteCase{"OneColumnWindow", {1, 2}, {1, 1}, "ab", {1, 2}, 1, {"b", " "}},
         WriteCase{"ControlBytesTakeOneCell", {4, 1}, {1, 1}, std::string("\x1b\t\x7f", 3), {4, 1}, 0, {"???."}}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // The console phase of the newline test on an 80-column window, answered at
 // pause 1 with Enter alone, against the positions a user is told to expect.

@@ -1,5 +1,7 @@
 #include "cursor_report.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,6 +12,8 @@
 namespace dos::console {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct ReplyCase {
     const char* name;
     std::string input;
@@ -17,24 +21,19 @@ struct ReplyCase {
     std::string typed;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ReplyCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ReadingReplies : public testing::TestWithParam<ReplyCase> {};
 
+// The last report completed is the one the console takes, as report() gives it.
 TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
 {
     const ReplyCase& c = GetParam();
     CursorReportReader reader;
     std::optional<Position> report;
     for (const char byte : c.input) {
-        if (reader.feed(static_cast<unsigned char>(byte)) && !report)
+        if (reader.feed(static_cast<unsigned char>(byte)))
             report = reader.report();
     }
-    reader.finish();
+    reader.end_input();
     EXPECT_EQ(report, c.report);
     EXPECT_EQ(reader.typed, c.typed);
 }
@@ -63,8 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"TwoSemicolons", "\x1b[1;2;3R", std::nullopt, ""},
         ReplyCase{"NumberTooLong", "\x1b[123456;1R", std::nullopt, ""},
         ReplyCase{"Unfinished", "\x1b[5;", std::nullopt, ""},
-        ReplyCase{"TooLongToBeAReport", "\x1b[123456;123456R", std::nullopt, "\x1b[123456;123456R"}),
-    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+        ReplyCase{"TooLongToBeAReport", "\x1b[123456;123456R", std::nullopt, "\x1b[123456;123456R"},
+        // A stale report, read before the question, and the answer after it.
+        ReplyCase{"TwoReportsTheLastCounts", "\x1b[1;1R\x1b[3;7R", Position{7, 3}, ""},
+        // A key's control sequence ends at its final byte, so neither it nor
+        // what is typed after it is taken for part of a garbled report, even
+        // when an R follows (cases that fuzzing found).
+        ReplyCase{"ArrowKeyThenR", "\x1b[AR", std::nullopt, "\x1b[AR"},
+        ReplyCase{"ArrowKeyThenWordWithR", "ab\x1b[Bcd Rest", std::nullopt, "ab\x1b[Bcd Rest"},
+        ReplyCase{"FunctionKeyThenDigit", "\x1b[[A1", std::nullopt, "\x1b[[A1"},
+        ReplyCase{"DeleteKeyThenDigits", "\x1b[3~12", std::nullopt, "\x1b[3~12"},
+        ReplyCase{"ArrowKeyThenTheReport", "\x1b[Ax\x1b[3;7R", Position{7, 3}, "\x1b[Ax"},
+        // rxvt's shifted arrows, and its keys with Ctrl (^) or Ctrl and Shift (@).
+        ReplyCase{"ShiftedArrowThenR", "\x1b[aR", std::nullopt, "\x1b[aR"},
+        ReplyCase{"ShiftedLeftArrowThenR", "\x1b[dR", std::nullopt, "\x1b[dR"},
+        ReplyCase{"CtrlKeyThenR", "\x1b[2^R", std::nullopt, "\x1b[2^R"},
+        ReplyCase{"CtrlShiftKeyThenTheReport", "\x1b[3@\x1b[3;7R", Position{7, 3}, "\x1b[3@"}),
+    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::console

@@ -1,5 +1,6 @@
+#include "case_names.h"
 #include "console_core.h"
-#include "vt_encoder.h"
+#include "plain_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 namespace dos::console {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct PlainCase {
     const char* name;
     Size size;
@@ -17,12 +20,6 @@ struct PlainCase {
     std::string text;
     std::string bytes;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PlainCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class PlainWrite : public testing::TestWithParam<PlainCase> {};
 
@@ -34,7 +31,7 @@ TEST_P(PlainWrite, MovesByNewLinesCrAndSpaces)
     Window window{c.size, c.start, 0x0B};
     PlainEncoder encoder(c.size, c.start);
     window.write(c.text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     EXPECT_EQ(encoder.take(), c.bytes);
 }
 
@@ -56,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"WrapOnTheBottomRowScrolls", {4, 3}, {4, 3}, "ab", "a\r\nb"},
         PlainCase{"LfsDownToTheBottomAndBeyond", {4, 3}, {2, 1}, "\n\n\n\nx", "\r\n\r\n\r\n\r\n x"},
         PlainCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", ""}),
-    [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // The console route's four writes before the first pause, from the top of an
 // 80-column screen: the same rows and columns as on a VT.
@@ -67,7 +64,7 @@ TEST(PlainWrite, TheFirstPhaseKeepsItsLayout)
     for (const char* text : {"Newline test\n\nThis should be 2 lines down and left justified\n", "\n\n", "Test #2",
                              "\nMore text\n"})
         window.write(text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     const std::string spaces_58(58, ' ');
     EXPECT_EQ(encoder.take(), "Newline test\r\n\r\n            This should be 2 lines down and left justified"
                               "\r\n\r\n\r\n" + spaces_58 + "Test #2"

@@ -2,6 +2,8 @@
 // database (ncurses-base), and what is taken where there is none.
 #include "terminal_description.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,35 +17,39 @@
 namespace dos::terminal_description {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct DescriptionCase {
     const char* name;
     const char* term;
     bool back_colour_erase;
+    std::optional<int> colours;
 };
 
-void PrintTo(const DescriptionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+class DescribedTerminal : public testing::TestWithParam<DescriptionCase> {};
 
-class BackColourErase : public testing::TestWithParam<DescriptionCase> {};
-
-TEST_P(BackColourErase, IsWhatTheDescriptionSays)
+TEST_P(DescribedTerminal, SaysWhatTheDatabaseHolds)
 {
-    EXPECT_EQ(back_colour_erase(GetParam().term), GetParam().back_colour_erase);
+    const auto description = describe(GetParam().term);
+    EXPECT_EQ(description.back_colour_erase, GetParam().back_colour_erase);
+    EXPECT_EQ(description.colours, GetParam().colours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terms, BackColourErase,
-    testing::Values(DescriptionCase{"Xterm", "xterm-256color", true}, DescriptionCase{"LinuxConsole", "linux", true},
+    Terms, DescribedTerminal,
+    testing::Values(DescriptionCase{"Xterm256", "xterm-256color", true, 256},
+                    DescriptionCase{"LinuxConsole", "linux", true, 8},
                     // GNU screen's and tmux's own types, and screen's with defbce on.
-                    DescriptionCase{"Screen", "screen", false}, DescriptionCase{"Tmux", "tmux-256color", false},
-                    DescriptionCase{"ScreenBce", "screen-bce", true},
-                    DescriptionCase{"Unknown", "no-such-terminal", false}, DescriptionCase{"Unset", nullptr, false},
-                    DescriptionCase{"Empty", "", false},
+                    DescriptionCase{"Screen", "screen", false, 8}, DescriptionCase{"Tmux", "tmux-256color", false, 256},
+                    DescriptionCase{"ScreenBce", "screen-bce", true, 8},
+                    // A terminal without colours says nothing of them.
+                    DescriptionCase{"Vt100", "vt100", false, std::nullopt},
+                    DescriptionCase{"Unknown", "no-such-terminal", false, std::nullopt},
+                    DescriptionCase{"Unset", nullptr, false, std::nullopt},
+                    DescriptionCase{"Empty", "", false, std::nullopt},
                     // A name is never taken as a path to a file.
-                    DescriptionCase{"PathForAName", "../../lib/terminfo/x/xterm", false}),
-    [](const testing::TestParamInfo<DescriptionCase>& info) { return std::string(info.param.name); });
+                    DescriptionCase{"PathForAName", "../../lib/terminfo/x/xterm", false, std::nullopt}),
+    newline_test::cases::by_name);
 
 // TERMINFO set for the test's duration, and put back after it.
 class OwnDatabase : public testing::Test {
@@ -67,7 +73,7 @@ protected:
         std::filesystem::remove_all(directory_);
     }
 
-    void describe(const std::string& name, const std::string& bytes)
+    void add_description(const std::string& name, const std::string& bytes)
     {
         std::ofstream(directory_ / name.substr(0, 1) / name, std::ios::binary) << bytes;
     }
@@ -85,17 +91,18 @@ TEST_F(OwnDatabase, IsRead)
             break;
         }
     }
-    EXPECT_TRUE(back_colour_erase("good-copy-of-xterm"));
+    EXPECT_TRUE(describe("good-copy-of-xterm").back_colour_erase);
 }
 
 // A description that is not one (a hostile or broken database) reads as no
 // description: no bce, and the run goes on.
 TEST_F(OwnDatabase, GarbledDescriptionIsNoDescription)
 {
-    describe("garbled", std::string("\x1a\x01\xff\xff\xff\x7f\x00\x00garbage", 16));
-    EXPECT_FALSE(back_colour_erase("garbled"));
-    describe("garbled-empty", "");
-    EXPECT_FALSE(back_colour_erase("garbled-empty"));
+    add_description("garbled", std::string("\x1a\x01\xff\xff\xff\x7f\x00\x00garbage", 16));
+    EXPECT_EQ(describe("garbled").colours, std::nullopt);
+    EXPECT_FALSE(describe("garbled").back_colour_erase);
+    add_description("garbled-empty", "");
+    EXPECT_FALSE(describe("garbled-empty").back_colour_erase);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "text_input.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,6 +11,8 @@
 namespace dos::text_input {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 struct TranslateCase {
     const char* name;
     std::string raw;
@@ -16,12 +20,6 @@ struct TranslateCase {
     std::string kept;
     bool ended;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TranslateCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Translating : public testing::TestWithParam<TranslateCase> {};
 
@@ -44,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{"CtrlZFirst", "\x1a", true, "", true},
         TranslateCase{"CtrlZKeptAtATerminal", "a\x1a" "b\n", false, "a\x1a" "b\n", false},
         TranslateCase{"NulBytesStay", std::string("a\0b", 3), true, std::string("a\0b", 3), false}),
-    [](const testing::TestParamInfo<TranslateCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 struct EchoCase {
     const char* name;
@@ -52,11 +50,6 @@ struct EchoCase {
     bool controls_as_caret;
     std::string shown;
 };
-
-void PrintTo(const EchoCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Echoing : public testing::TestWithParam<EchoCase> {};
 
@@ -73,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"LineFeedAndTabAsThemselves", "a\tb\n", true, "a\tb\n"},
         EchoCase{"ControlsAsCaret", "\x01\x1b[A\x7f", true, "^A^[[A^?"},
         EchoCase{"ControlsRawWithoutEchoctl", "\x01\x1b[A", false, "\x01\x1b[A"}),
-    [](const testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::text_input

@@ -4,6 +4,7 @@
 // the encoder, with the cursor known and with it never told (moves relative
 // only), read back from libvterm cell by cell, followed by one byte of
 // standard output that must land where the write left the cursor.
+#include "case_names.h"
 #include "console_core.h"
 #include "vt_encoder.h"
 
@@ -18,6 +19,8 @@
 
 namespace dos::console {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 class Emulator {
 public:
@@ -71,12 +74,6 @@ struct OneColumnCase {
     std::vector<std::string> shown;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const OneColumnCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class OneColumnScreen : public testing::TestWithParam<OneColumnCase> {};
 
 TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
@@ -93,7 +90,7 @@ TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
         VtEncoder encoder(size, window.cursor);
         encoder.cursor_known = cursor_known;
         window.write(c.text, encoder);
-        encoder.finish(window.cursor, window.attribute);
+        encoder.end_write(window.cursor, window.attribute);
         terminal.receive(encoder.take());
         EXPECT_EQ(terminal.cursor(), window.cursor);
 
@@ -112,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         OneColumnCase{"WrapOnTheOnlyRow", 1, {1, 1}, "ab", {"#"}},
         OneColumnCase{"CrAfterAWrapOnTheBottomRow", 2, {1, 2}, "a\rb", {"b", "#"}},
         OneColumnCase{"LfAfterAWrap", 3, {1, 1}, "a\nb", {" ", "b", "#"}}),
-    [](const testing::TestParamInfo<OneColumnCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::console

@@ -1,5 +1,7 @@
 #include "vt_encoder.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,6 +10,8 @@
 
 namespace dos::console {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 const std::string light_cyan = "\x1b[0;96;40m";
 const std::string reset = "\x1b[m";
@@ -22,12 +26,6 @@ struct EncodeCase {
     bool back_colour_erase = false;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const EncodeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class Encoding : public testing::TestWithParam<EncodeCase> {};
 
 // A write through the window and the encoder, as the console library does it.
@@ -39,7 +37,7 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
     encoder.cursor_known = c.cursor_known;
     encoder.back_colour_erase = c.back_colour_erase;
     window.write(c.text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     EXPECT_EQ(encoder.take(), c.bytes);
 }
 
@@ -73,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                    light_cyan + "ab\x1b" "D  \r  \rc" + reset},
         EncodeCase{"OneColumnPaintEndsTheWrapByAPlacement", {1, 3}, {1, 3}, "\n",
                    "\x1b" "D" + light_cyan + " \x1b[3;1H" + reset}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // A terminal that fills a scrolled-in row with the background in force:
 // the colour is set before the scroll, and nothing is erased or painted.
@@ -84,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LfWithoutTextSetsTheColourFirst", {80, 25}, {7, 25}, "\n\n",
                    light_cyan + "\x1b" "D\x1b" "D" + reset, true, true},
         EncodeCase{"WrapOnTheBottomRow", {4, 3}, {4, 3}, "ab", light_cyan + "a\r\x1b" "Db" + reset, true, true}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 // A terminal that never told where its cursor is: everything goes on from
 // wherever the cursor really stands.
@@ -98,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LfsAloneGoInTheAttribute", {80, 25}, {7, 1}, "\n\n", light_cyan + "\x1b" "D\x1b" "D" + reset,
                    false},
         EncodeCase{"MovesAlongTheRowSetNoColour", {80, 25}, {7, 1}, "\r", "\r", false}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 TEST(Encoding, BytesComeOutAsTheyAreMade)
 {
@@ -107,7 +105,7 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     EXPECT_EQ(encoder.take(), "\x1b[0;37;40ma");
     encoder.put({2, 1}, 'b', 7);
     EXPECT_EQ(encoder.take(), "b");
-    encoder.finish({3, 1}, 11);
+    encoder.end_write({3, 1}, 11);
     EXPECT_EQ(encoder.take(), reset);
 }
 
@@ -121,7 +119,7 @@ TEST(Encoding, LostRenditionIsSetAgain)
     encoder.put({2, 1}, 'b', 11);
     EXPECT_EQ(encoder.take(), light_cyan + "a" + light_cyan + "b");
     encoder.rendition_lost();
-    encoder.finish({3, 1}, 11);
+    encoder.end_write({3, 1}, 11);
     EXPECT_EQ(encoder.take(), "");
 }
 

@@ -1,6 +1,8 @@
 #include "expected_screen.h"
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace newline_test::e2e {
 
@@ -38,7 +40,8 @@ std::string describe(const Cell& cell)
 
 Layout enter_at_each_pause(int columns)
 {
-    if (columns == 40) {
+    switch (columns) {
+    case 40:
         return {{
                     {0, 1, "Newline test"},
                     {2, 13, part(this_should, 0, 28)},
@@ -61,26 +64,28 @@ Layout enter_at_each_pause(int columns)
                 {1, 20},
                 {1, 25},
                 {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}};
+    case 80:
+        return {{
+                    {0, 1, "Newline test"},
+                    {2, 13, this_should},
+                    {5, 59, "Test #2"},
+                    {6, 66, "More text"},
+                    {8, 1, cr_lf_testing},
+                    {10, 1, should_be},
+                    {10, 42, "Printf test", plain},
+                    {12, 1, this_should, plain},
+                    {15, 1, "Test #2", plain},
+                    {16, 1, "More text", plain},
+                    {18, 1, cr_lf_testing, plain},
+                    {20, 1, should_be, plain},
+                },
+                {75, 7},
+                {1, 17},
+                {1, 21},
+                // Row 8 is the echo's, in the terminal's colours.
+                {1, 2, 3, 4, 5, 6, 7, 9, 10}};
     }
-    return {{
-                {0, 1, "Newline test"},
-                {2, 13, this_should},
-                {5, 59, "Test #2"},
-                {6, 66, "More text"},
-                {8, 1, cr_lf_testing},
-                {10, 1, should_be},
-                {10, 42, "Printf test", plain},
-                {12, 1, this_should, plain},
-                {15, 1, "Test #2", plain},
-                {16, 1, "More text", plain},
-                {18, 1, cr_lf_testing, plain},
-                {20, 1, should_be, plain},
-            },
-            {75, 7},
-            {1, 17},
-            {1, 21},
-            // Row 8 is the echo's, in the terminal's colours.
-            {1, 2, 3, 4, 5, 6, 7, 9, 10}};
+    throw std::invalid_argument("no layout of the run for " + std::to_string(columns) + " columns");
 }
 
 Layout after_prompt(int columns)

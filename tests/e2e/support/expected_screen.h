@@ -36,7 +36,8 @@ struct Layout {
     std::vector<int> scrolled_in{};
 };
 
-// The run started at the left edge, Enter alone answering each pause.
+// The run started at the left edge, Enter alone answering each pause, on a
+// screen 80 or 40 columns wide; throws std::invalid_argument for any other.
 Layout enter_at_each_pause(int columns);
 // The run started after a two-character prompt ("$ ") at the left edge,
 // Enter alone answering each pause: the first writes go on from the prompt,

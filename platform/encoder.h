@@ -1,0 +1,31 @@
+// What turns the effects of console output into bytes for a terminal.
+#pragma once
+
+#include "console_core.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace dos::console {
+
+// The bytes that show console output on one kind of terminal.
+class Encoder : public ScreenEffects {
+public:
+    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`,
+    // and the terminal is left in its own colours.
+    virtual void end_write(Position cursor, std::uint8_t attribute) = 0;
+
+    // Hands over the bytes produced since the last call.
+    std::string take() { return std::exchange(bytes_, {}); }
+
+    // The terminal was put back in its own rendition behind the encoder's back.
+    virtual void rendition_lost() {}
+
+protected:
+    ~Encoder() = default;
+
+    std::string bytes_;
+};
+
+} // namespace dos::console
