@@ -6,7 +6,7 @@
 
 #include "console_core.h"
 #include "format.h"
-#include "vt_encoder.h"
+#include "plain_encoder.h"
 
 #include <string>
 #include <vector>
@@ -132,7 +132,7 @@ void write_plain(const std::string& text)
 {
     console::PlainEncoder encoder(window.size, window.cursor);
     window.write(text, encoder);
-    encoder.finish(window.cursor, window.attribute);
+    encoder.end_write(window.cursor, window.attribute);
     const std::string bytes = encoder.take();
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
