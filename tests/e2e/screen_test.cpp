@@ -68,6 +68,9 @@ struct StartCase {
     // COLORTERM as the terminal around screen set it, handed on to screen's
     // windows; null leaves it unset.
     const char* colorterm = nullptr;
+    // "x" and Enter at pause 1, which pause 2 then takes the LF of, rather
+    // than Enter at each pause.
+    bool key_at_pause_1 = false;
 };
 
 const StartCase starts[] = {
@@ -82,6 +85,9 @@ const StartCase starts[] = {
     {"NeverAnswersBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), false},
     // screen shows no direct colour: the 16 colours it does show are used.
     {"TruecolorHandedOnBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), true, "truecolor"},
+    // The echo of the key where write 4 left the cursor.
+    {"KeyAtPause1Top80", {80, 30}, 1, "", echoed_at_pause_1(pause_2_takes_leftover(enter_at_each_pause(80)), "x"), true,
+     nullptr, true},
 };
 
 // No argument: the console route places and sends each character by itself.
@@ -124,7 +130,8 @@ TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
         pane.start({.command = newline_test(both_paths[path], c),
                     .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
                     .inside = screen.command()});
-        finish_run(pane, enter_at_both_pauses, 0, expected, finished[path]);
+        const std::vector<Pause> key_at_pause_1{{at_pause_1, {"x", "Enter"}}};
+        finish_run(pane, c.key_at_pause_1 ? key_at_pause_1 : enter_at_both_pauses, 0, expected, finished[path]);
         if (HasFatalFailure())
             return;
         EXPECT_EQ(read_file(pane.file("term")), setting.term);
