@@ -15,6 +15,6 @@ void textattr(int attribute);
 // Writes formatted text at the cursor: LF moves one row down keeping the
 // column, CR returns to the left column, the last column wraps at once and
 // the bottom row scrolls. Returns the number of characters produced.
-int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[gnu::format(printf, 1, 2)]] int cprintf(const char* format, ...);
 
 } // namespace dos

@@ -8,7 +8,7 @@ inline constexpr int end_of_file = -1;
 // Formatted output to standard output, each LF sent as CR LF: unbuffered on
 // a character device, otherwise kept in a 512-byte buffer until it is full or
 // the program ends. Returns the characters produced, before CRs are added.
-int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[gnu::format(printf, 1, 2)]] int printf(const char* format, ...);
 
 // The next character of standard input (0 to 255), or end_of_file.
 int getchar();

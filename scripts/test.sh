@@ -6,13 +6,16 @@
 #   sanitize  the suite again under the address and undefined-behaviour
 #             sanitizers (scripts/sanitize.sh, in build-sanitize/)
 #   fuzz      each fuzz target for FUZZ_SECONDS (scripts/fuzz.sh)
+#   windows   the Windows build cross-compiled with mingw-w64, and its
+#             console tests under wine (scripts/windows.sh, in
+#             build-windows/ and build-windows-tests/)
 # The last line sums up every stage, for example
 #   test.sh: 262 passed, 0 failed (deps 0 s, build 21 s, suite 5 s, ...)
 # and the status is 0 only when every stage passed.
 #
 #   scripts/test.sh            all stages, as CI runs them (.ci/run)
 #   scripts/test.sh --quick    deps, build and suite only: no sanitizers, no
-#                              fuzzing; for a working developer
+#                              fuzzing, no Windows; for a working developer
 #   FUZZ_SECONDS=N             each fuzz target's time (default 20)
 #
 # Each stage's whole output is kept in build/test-logs/STAGE.log; the
@@ -89,6 +92,7 @@ stage suite "the test suite" ctest --test-dir build --output-on-failure -j "$(np
 if [ "$quick" -eq 0 ]; then
   stage sanitize "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" scripts/sanitize.sh
   stage fuzz "the fuzz targets, ${FUZZ_SECONDS:-20} s each" scripts/fuzz.sh
+  stage windows "the Windows build and its console tests under wine" scripts/windows.sh
 fi
 
 summary=$(IFS=,; echo "${times[*]}")

@@ -84,14 +84,6 @@ const Layout one_character_80 = echoed_at_pause_1(pause_2_takes_leftover(worked_
 // the cursor, in column 75, and wraps.
 const Layout input_from_file_80 = without_echo();
 
-// The console route's texts alone, the cursor at `end`.
-Layout console_route_only(Layout layout, Position end)
-{
-    std::erase_if(layout.texts, [](const Text& t) { return t.ink != Ink::console; });
-    layout.end = end;
-    return layout;
-}
-
 // Standard output away from the screen: the console phase only, and the
 // echo of pause 2's Enter.
 const Layout console_phase_80 = console_route_only(worked_80, {1, 11});

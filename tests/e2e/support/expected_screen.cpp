@@ -112,6 +112,8 @@ Layout after_prompt(int columns)
                 {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
                 {24, 1, "d", Ink::plain},
             },
+        .pause_1 = {37, 8},
+        .pause_2 = {1, 20},
         .end = {1, 25},
     };
     }
@@ -132,6 +134,8 @@ Layout after_prompt(int columns)
             {18, 1, "CR/LF testing (forced newline)", Ink::plain},
             {20, 1, "Should be 2 lines down and left justified", Ink::plain},
         },
+    .pause_1 = {77, 7},
+    .pause_2 = {1, 17},
     .end = {1, 21},
 };
 }
@@ -149,6 +153,13 @@ Layout pause_2_takes_leftover(Layout layout)
 Layout echoed_at_pause_1(Layout layout, std::string echo)
 {
     layout.texts.push_back({layout.pause_1.row, layout.pause_1.column, std::move(echo), plain});
+    return layout;
+}
+
+Layout console_route_only(Layout layout, Position end)
+{
+    std::erase_if(layout.texts, [](const Text& t) { return t.ink != Ink::console; });
+    layout.end = end;
     return layout;
 }
 

@@ -51,6 +51,8 @@ Layout echoed_at_pause_1(Layout layout, std::string echo);
 // The same on 80 columns with standard input at its end: neither pause
 // echoes anything, so write 5 goes on where write 4 ended.
 Layout without_echo();
+// The console route's texts alone, the cursor at `end`.
+Layout console_route_only(Layout layout, Position end);
 
 // Paints `text` from row and column in its ink.
 void paint(Screen& screen, int row, int column, std::string_view text, Ink ink);

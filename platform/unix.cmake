@@ -1,0 +1,35 @@
+# The platform on Unix: the terminal, reached through the controlling
+# terminal's device, and the standard streams as descriptors.
+
+# What the terminal's description says of it, read through ncurses' terminfo
+# library (libncurses-dev), linked statically like everything else.
+find_path(TERMINFO_INCLUDE_DIR term.h)
+find_library(TERMINFO_LIBRARY NAMES libtinfo.a)
+if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
+  message(FATAL_ERROR "The program needs ncurses' terminfo library, term.h and the static libtinfo.a "
+                      "(Debian's libncurses-dev): scripts/install-deps.sh installs it.")
+endif()
+add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/unix/terminal_description.cpp)
+target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${TERMINFO_INCLUDE_DIR})
+target_link_libraries(terminal_description PRIVATE ${TERMINFO_LIBRARY})
+
+# The start-up and exit run before and after `main` whatever the program
+# uses of the platform, so its object is linked into every program that
+# links the platform, not left in the archive for the linker to skip.
+add_library(platform_startup OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/unix/startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp)
+target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(platform_startup PRIVATE NEWLINE_TEST_VERSION="${PROJECT_VERSION}")
+
+# The platform the program runs on: console library, standard streams,
+# the terminal device, start-up and exit.
+add_library(platform STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cursor_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/standard_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/terminal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/write_fully.cpp)
+target_link_libraries(platform PUBLIC platform_core terminal_description
+                      INTERFACE $<TARGET_OBJECTS:platform_startup>)

@@ -1,0 +1,193 @@
+// The console library on the Windows console. The console's screen buffer
+// is the video memory: every write reads the cursor and the visible window
+// afresh, puts its characters into the buffer's cells in their attribute and
+// leaves the console's own default attributes alone.
+#include "conio.h"
+
+#include "console_core.h"
+#include "format.h"
+#include "plain_encoder.h"
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace dos {
+
+int directvideo = 1;
+
+namespace {
+
+console::Window window;
+
+// The console's active screen buffer, even when standard output is
+// redirected; invalid when the process has no console.
+HANDLE screen_buffer()
+{
+    static const HANDLE buffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return buffer;
+}
+
+// Console output put into the screen buffer's cells. The window's origin in
+// the buffer moves down when a scroll can keep what leaves its top row.
+class ScreenBuffer final : public console::ScreenEffects {
+public:
+    ScreenBuffer(HANDLE buffer, const CONSOLE_SCREEN_BUFFER_INFO& info, bool each_character)
+        : buffer_(buffer), each_character_(each_character), buffer_size_(info.dwSize), window_(info.srWindow)
+    {
+    }
+
+    void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
+    {
+        const COORD cell = cell_of(at);
+        if (each_character_) {
+            // As the BIOS does it: the cursor goes to the cell, then the
+            // character and its attribute are written there.
+            SetConsoleCursorPosition(buffer_, cell);
+            const WCHAR character = glyph;
+            const WORD cell_attribute = attribute;
+            DWORD written = 0;
+            WriteConsoleOutputCharacterW(buffer_, &character, 1, cell, &written);
+            WriteConsoleOutputAttribute(buffer_, &cell_attribute, 1, cell, &written);
+            return;
+        }
+        CHAR_INFO composed{};
+        composed.Char.UnicodeChar = glyph;
+        composed.Attributes = attribute;
+        if (runs_.empty() || runs_.back().start.Y != cell.Y ||
+            runs_.back().start.X + static_cast<SHORT>(runs_.back().cells.size()) != cell.X)
+            runs_.push_back({cell, {}});
+        runs_.back().cells.push_back(composed);
+    }
+
+    void scroll_up(std::uint8_t attribute) override
+    {
+        write_composed();
+        CHAR_INFO blank{};
+        blank.Char.UnicodeChar = L' ';
+        blank.Attributes = attribute;
+        if (window_.Bottom + 1 < buffer_size_.Y) {
+            // Rows to spare below: the window moves down onto the next row,
+            // and its top row stays in the scrollback above it.
+            SMALL_RECT moved = window_;
+            ++moved.Top;
+            ++moved.Bottom;
+            if (SetConsoleWindowInfo(buffer_, TRUE, &moved)) {
+                window_ = moved;
+                const COORD row_start{0, window_.Bottom};
+                DWORD filled = 0;
+                FillConsoleOutputCharacterW(buffer_, L' ', static_cast<DWORD>(buffer_size_.X), row_start, &filled);
+                FillConsoleOutputAttribute(buffer_, attribute, static_cast<DWORD>(buffer_size_.X), row_start,
+                                           &filled);
+                return;
+            }
+        }
+        // The window stands at the buffer's end: the whole buffer moves up a
+        // row, its top row dropping out of the scrollback.
+        const SMALL_RECT below_top{0, 1, static_cast<SHORT>(buffer_size_.X - 1),
+                                   static_cast<SHORT>(buffer_size_.Y - 1)};
+        ScrollConsoleScreenBufferW(buffer_, &below_top, nullptr, COORD{0, 0}, &blank);
+    }
+
+    // The write ends with the cursor at `cursor`, all of it in the buffer.
+    void finish(console::Position cursor)
+    {
+        write_composed();
+        SetConsoleCursorPosition(buffer_, cell_of(cursor));
+    }
+
+private:
+    struct Run {
+        COORD start;
+        std::vector<CHAR_INFO> cells;
+    };
+
+    COORD cell_of(console::Position at) const
+    {
+        return {static_cast<SHORT>(window_.Left + at.column - 1), static_cast<SHORT>(window_.Top + at.row - 1)};
+    }
+
+    void write_composed()
+    {
+        for (Run& run : runs_) {
+            const SHORT length = static_cast<SHORT>(run.cells.size());
+            SMALL_RECT region{run.start.X, run.start.Y, static_cast<SHORT>(run.start.X + length - 1), run.start.Y};
+            WriteConsoleOutputW(buffer_, run.cells.data(), COORD{length, 1}, COORD{0, 0}, &region);
+        }
+        runs_.clear();
+    }
+
+    HANDLE buffer_;
+    bool each_character_;
+    COORD buffer_size_;
+    SMALL_RECT window_;
+    // The cells of a composed write, one run per row-long stretch of them.
+    std::vector<Run> runs_;
+};
+
+// Without a console the text goes to standard error as plain text, taking
+// the screen as 80 by 25 with the cursor where the last write left it.
+void write_plain(const std::string& text)
+{
+    console::PlainEncoder encoder(window.size, window.cursor);
+    window.write(text, encoder);
+    encoder.end_write(window.cursor, window.attribute);
+    const std::string bytes = encoder.take();
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// A cursor outside the visible window (the view was scrolled away from it,
+// or a console left it behind) gets the window moved over it, by as little
+// as that takes, as the console does for its own output.
+void bring_window_to_cursor(HANDLE buffer, CONSOLE_SCREEN_BUFFER_INFO& info)
+{
+    const auto distance = [](SHORT at, SHORT first, SHORT last) {
+        return static_cast<SHORT>(at < first ? at - first : at > last ? at - last : 0);
+    };
+    const SHORT right = distance(info.dwCursorPosition.X, info.srWindow.Left, info.srWindow.Right);
+    const SHORT down = distance(info.dwCursorPosition.Y, info.srWindow.Top, info.srWindow.Bottom);
+    if (right == 0 && down == 0)
+        return;
+    SMALL_RECT moved = info.srWindow;
+    moved.Left += right;
+    moved.Right += right;
+    moved.Top += down;
+    moved.Bottom += down;
+    if (SetConsoleWindowInfo(buffer, TRUE, &moved))
+        info.srWindow = moved;
+}
+
+} // namespace
+
+void textattr(int attribute)
+{
+    window.attribute = static_cast<std::uint8_t>(attribute);
+}
+
+int cprintf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = format_text(format, arguments);
+    va_end(arguments);
+
+    const HANDLE buffer = screen_buffer();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (buffer == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(buffer, &info)) {
+        write_plain(text);
+        return static_cast<int>(text.size());
+    }
+    bring_window_to_cursor(buffer, info);
+    const SMALL_RECT& shown = info.srWindow;
+    window.size = {shown.Right - shown.Left + 1, shown.Bottom - shown.Top + 1};
+    window.place_cursor({info.dwCursorPosition.X - shown.Left + 1, info.dwCursorPosition.Y - shown.Top + 1});
+
+    ScreenBuffer screen(buffer, info, directvideo == 0);
+    window.write(text, screen);
+    screen.finish(window.cursor);
+    return static_cast<int>(text.size());
+}
+
+} // namespace dos

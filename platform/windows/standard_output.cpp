@@ -1,0 +1,102 @@
+// Standard output in text mode, written in binary: the translation of LF to
+// CR LF is made here, once, and nothing below adds another CR.
+#include "standard_output.h"
+#include "textio.h"
+
+#include "console_modes.h"
+#include "format.h"
+#include "write_fully.h"
+
+#include <windows.h>
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t buffer_size = 512;
+
+// A character device (the console, NUL) takes each write at once.
+enum class Device { unexamined, character, other };
+Device device = Device::unexamined;
+
+char buffer[buffer_size];
+std::size_t buffered = 0;
+// Sticky: after the first failure nothing more is written, so that a file
+// never holds output with a gap in it.
+DWORD first_error = 0;
+
+HANDLE output()
+{
+    return GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+void examine_device()
+{
+    device = GetFileType(output()) == FILE_TYPE_CHAR ? Device::character : Device::other;
+}
+
+void write_out(const char* bytes, std::size_t length)
+{
+    if (first_error == 0 && length > 0)
+        first_error = write_fully(output(), {bytes, length});
+}
+
+void put_buffered(char byte)
+{
+    if (buffered == buffer_size) {
+        write_out(buffer, buffered);
+        buffered = 0;
+    }
+    buffer[buffered++] = byte;
+}
+
+} // namespace
+
+int printf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = format_text(format, arguments);
+    va_end(arguments);
+
+    if (device == Device::unexamined)
+        examine_device();
+    if (device != Device::other) {
+        std::string translated;
+        translated.reserve(text.size() * 2);
+        for (const char c : text) {
+            if (c == '\n')
+                translated += '\r';
+            translated += c;
+        }
+        // The console shows CR and LF as moves of its cursor only in
+        // processed output mode, and wraps at its right edge only in wrap
+        // mode; other devices have no mode.
+        const console_modes::Needed processed(output(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+        write_out(translated.data(), translated.size());
+    } else {
+        for (const char c : text) {
+            if (c == '\n')
+                put_buffered('\r');
+            put_buffered(c);
+        }
+    }
+    return static_cast<int>(text.size());
+}
+
+namespace standard_output {
+
+void flush()
+{
+    write_out(buffer, buffered);
+    buffered = 0;
+}
+
+int error()
+{
+    return static_cast<int>(first_error);
+}
+
+} // namespace standard_output
+
+} // namespace dos

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The Windows build and its tests under wine:
+#   - the packages it needs (scripts/install-windows-deps.sh), where missing;
+#   - the program cross-built with mingw-w64 by the README's command, into
+#     build-windows/, and checked to be a 64-bit program that needs no DLL
+#     but the system's;
+#   - the program and its console tests, into build-windows-tests/, run by
+#     CTest under wine, in that build's own wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/install-windows-deps.sh
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-windows -j "$jobs"
+exe=build-windows/newline-test.exe
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+grep -q 'file format pei-x86-64' <<<"$headers" || { echo "$exe is not a 64-bit Windows program" >&2; exit 1; }
+dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '\n' ' ')
+echo "$exe: x86-64, imports $dlls"
+# The system's own DLLs only: no C++ or threads run-time of mingw's.
+if grep -qiE 'libstdc|libgcc|libwinpthread' <<<"$dlls"; then
+  echo "$exe is not linked statically" >&2
+  exit 1
+fi
+
+tests=build-windows-tests
+cmake -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=ON >/dev/null
+cmake --build "$tests" -j "$jobs"
+# The prefix is made once, before tests start side by side in it.
+[ -d "$tests/wineprefix" ] || "$tests/wine.sh" wineboot --init
+status=0
+ctest --test-dir "$tests" --output-on-failure -j "$jobs" || status=$?
+# Wine's server for the prefix ends by itself a moment after its last
+# program; it is ended at once, so that nothing of the run outlives it.
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+WINEPREFIX=$PWD/$tests/wineprefix "$wineserver" -k 2>/dev/null || true
+exit "$status"
