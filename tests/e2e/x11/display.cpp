@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -49,6 +50,8 @@ Started::Started(const std::vector<std::string>& argv, const std::vector<std::st
         redirect(STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
         dup2(STDOUT_FILENO, STDERR_FILENO);
         execvpe(words[0], words.data(), envp.data());
+        dprintf(STDERR_FILENO, "cannot run %s: %s (scripts/install-deps.sh installs it)\n", words[0],
+                std::strerror(errno));
         _exit(127);
     }
 }

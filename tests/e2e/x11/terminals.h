@@ -14,10 +14,10 @@ namespace newline_test::e2e {
 struct TerminalKind {
     // As test names show it.
     std::string name;
-    // The command line that shows `size` cells and runs `command`. `home`
-    // is the terminal's home directory, where any configuration file it
-    // reads has been written by `configure`.
+    // The command line that shows `size` cells and runs `command`.
     std::vector<std::string> (*command_line)(Size size, const std::vector<std::string>& command);
+    // Writes the configuration files that the terminal reads from its home
+    // directory `home`, for a terminal that takes settings from no other place.
     void (*configure)(const std::string& home) = nullptr;
 };
 

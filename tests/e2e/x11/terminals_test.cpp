@@ -23,7 +23,9 @@
 namespace newline_test::e2e {
 namespace {
 
-enum class Start { top, mid_row, bottom };
+// At the left edge of the top row or of row 3, after a prompt ("$ ") on
+// row 4, or at the left edge of the bottom row.
+enum class Start { top, row_3, mid_row, bottom };
 
 struct Case {
     Start start;
@@ -39,37 +41,27 @@ struct Case {
     bool terminal_colours = false;
 };
 
+// The run ends 21 rows below where it starts at 80 columns, 25 at 40: only
+// a run started on the bottom row scrolls.
 constexpr int rows = 30;
-// The run ends 21 rows below where it starts at 80 columns, 25 at 40: from
-// these rows, nothing scrolls before the bottom row case.
-constexpr int top_row = 1;
-constexpr int prompt_row = 4;
-constexpr int unanswered_row = 3;
 
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.columns << " columns, " << (c.argument ? "one argument" : "no argument");
-}
 
 std::string case_name(const TerminalKind& kind, const Case& c)
 {
+    constexpr const char* starts[] = {"top", "row3", "mid_row", "bottom_row"};
     std::string name = kind.name + "_" + std::to_string(c.columns) + "_";
     if (!c.answered)
         name += "unanswered_";
-    name += c.start == Start::bottom   ? "bottom_row"
-            : !c.answered              ? "row3"
-            : c.start == Start::top    ? "top"
-                                       : "mid_row";
+    name += starts[static_cast<int>(c.start)];
     if (c.terminal_colours)
         name += "_its_colorterm";
     return name + (c.argument ? "_one_argument" : "_no_argument");
 }
 
-int start_row(const Case& c)
+int start_row(Start start)
 {
-    if (!c.answered && c.start == Start::top)
-        return unanswered_row;
-    return c.start == Start::top ? top_row : c.start == Start::mid_row ? prompt_row : rows;
+    constexpr int first_rows[] = {1, 3, 4, rows};
+    return first_rows[static_cast<int>(start)];
 }
 
 // Where COLORTERM says the terminal takes direct colour, and its description
@@ -119,9 +111,7 @@ Screen expected_screen(const Case& c, const TerminalFacts& terminal)
     // such rows as it must.
     if (!c.answered && !terminal.back_colour_erase)
         layout.scrolled_in.clear();
-    Screen screen = c.start == Start::bottom ? from_bottom(layout, size, {})
-                    : c.start == Start::mid_row ? from_row(layout, size, prompt_row)
-                                                : from_row(layout, size, start_row(c));
+    Screen screen = c.start == Start::bottom ? from_bottom(layout, size, {}) : from_row(layout, size, start_row(c.start));
     // A description of fewer than 256 colours outweighs COLORTERM.
     if (c.terminal_colours && (terminal.colorterm == "truecolor" || terminal.colorterm == "24bit") &&
         terminal.colours >= 256)
@@ -133,23 +123,19 @@ Screen expected_screen(const Case& c, const TerminalFacts& terminal)
 // program there and keep how it exited.
 std::string run_script(const TerminalWindow& window, const Case& c)
 {
-    std::string placement = "\\033[" + std::to_string(start_row(c)) + ";1H";
+    std::string placement = "\\033[" + std::to_string(start_row(c.start)) + ";1H";
     if (c.start == Start::mid_row)
         placement += "$ ";
     std::vector<std::string> command{"env", "-u", "NO_COLOR"};
-    if (!c.terminal_colours) {
-        command.push_back("-u");
-        command.push_back("COLORTERM");
-    }
+    if (!c.terminal_colours)
+        command.insert(command.end(), {"-u", "COLORTERM"});
     if (!c.answered)
         command.push_back(QUERY_DROPPING_RELAY);
     // The program's own process writes its number, then becomes the program.
-    for (const std::string& word : {std::string("sh"), std::string("-c"), std::string("echo $$ >\"$0\"; exec \"$@\""),
-                                    window.file("pid")})
-        command.push_back(word);
-    for (const std::string& word : program_with(c.argument ? std::vector<std::string>{"composed"}
-                                                           : std::vector<std::string>{}))
-        command.push_back(word);
+    command.insert(command.end(), {"sh", "-c", "echo $$ >\"$0\"; exec \"$@\"", window.file("pid")});
+    const std::vector<std::string> newline_test = program_with(c.argument ? std::vector<std::string>{"composed"}
+                                                                          : std::vector<std::string>{});
+    command.insert(command.end(), newline_test.begin(), newline_test.end());
     std::string line;
     for (const std::string& word : command)
         line += shell_quoted(word) + " ";
@@ -171,6 +157,11 @@ std::string keep_artefacts(const std::string& directory, const Image& expected, 
     write_png(directory + "/shown.png", shown);
     write_png(directory + "/difference.png", difference(expected, shown));
     return directory + "/{expected,shown,difference}.png";
+}
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << case_name({}, c).substr(1);
 }
 
 class X11Terminal : public testing::TestWithParam<std::tuple<TerminalKind, Case>> {};
@@ -234,7 +225,7 @@ std::vector<Case> cases()
         for (const int columns : {80, 40}) {
             for (const Start start : {Start::top, Start::mid_row, Start::bottom})
                 all.push_back({start, columns, argument});
-            all.push_back({Start::top, columns, argument, false});
+            all.push_back({Start::row_3, columns, argument, false});
             all.push_back({Start::bottom, columns, argument, false});
         }
         all.push_back({Start::bottom, 40, argument, true, true});
