@@ -7,6 +7,7 @@
 #include "console_core.h"
 #include "format.h"
 #include "plain_encoder.h"
+#include "write_fully.h"
 
 #include <string>
 #include <vector>
@@ -83,12 +84,12 @@ public:
                 return;
             }
         }
-        // The window stands at the buffer's end: the whole buffer moves up a
-        // row, its top row dropping out of the scrollback. Rows 1 on go onto
-        // row 0, rather than the whole buffer onto row -1: the same on
+        // Otherwise (the window at the buffer's end, or one that cannot
+        // move) the buffer down to the window's bottom moves up a row, its top row dropping out of the
+        // scrollback, and the bottom row left behind is blanked. Rows 1 on
+        // go onto row 0, rather than rows 0 on onto row -1: the same on
         // Windows, and wine takes no destination above the buffer's top.
-        const SMALL_RECT below_top{0, 1, static_cast<SHORT>(buffer_size_.X - 1),
-                                   static_cast<SHORT>(buffer_size_.Y - 1)};
+        const SMALL_RECT below_top{0, 1, static_cast<SHORT>(buffer_size_.X - 1), window_.Bottom};
         ScrollConsoleScreenBufferW(buffer_, &below_top, nullptr, COORD{0, 0}, &blank);
     }
 
@@ -135,9 +136,8 @@ void write_plain(const std::string& text)
     console::PlainEncoder encoder(window.size, window.cursor);
     window.write(text, encoder);
     encoder.end_write(window.cursor, window.attribute);
-    const std::string bytes = encoder.take();
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    // What cannot be written is lost, as on a screen.
+    write_fully(GetStdHandle(STD_ERROR_HANDLE), encoder.take());
 }
 
 // A cursor outside the visible window (the view was scrolled away from it,

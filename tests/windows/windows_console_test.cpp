@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,13 @@ class TempDir {
 public:
     TempDir()
     {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        for (unsigned n = GetCurrentProcessId() * 1000u;; ++n) {
-            path_ = std::wstring(base) + L"newline-test-" + std::to_wstring(n);
+        const std::wstring base = std::filesystem::temp_directory_path().wstring();
+        for (unsigned n = 0; n < 1000; ++n) {
+            path_ = base + L"newline-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n);
             if (CreateDirectoryW(path_.c_str(), nullptr))
-                break;
+                return;
         }
+        throw std::runtime_error("no temporary directory could be made");
     }
     ~TempDir()
     {
