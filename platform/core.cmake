@@ -1,13 +1,16 @@
 # The platform's pure core: the console window, the bytes that show it on a
-# terminal, the reader of the terminal's cursor reports, text-mode input and
-# formatting. Nothing in it touches a device. Included by the program's build
+# terminal, the reader of the terminal's cursor reports, text-mode input,
+# formatting and the answers to --help and --version. Nothing in it touches
+# a device. Included by the program's build
 # and by the fuzz targets' own.
 add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/help_and_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plain_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vt_encoder.cpp)
 target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(platform_core PRIVATE NEWLINE_TEST_VERSION="${PROJECT_VERSION}")

@@ -20,7 +20,6 @@ add_library(platform_startup OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/unix/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp)
 target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_compile_definitions(platform_startup PRIVATE NEWLINE_TEST_VERSION="${PROJECT_VERSION}")
 
 # The platform the program runs on: console library, standard streams,
 # the terminal device, start-up and exit.

@@ -84,7 +84,9 @@ public:
             }
         }
         // The window stands at the buffer's end: the whole buffer moves up a
-        // row, its top row dropping out of the scrollback.
+        // row, its top row dropping out of the scrollback. Rows 1 on go onto
+        // row 0, rather than the whole buffer onto row -1: the same on
+        // Windows, and wine takes no destination above the buffer's top.
         const SMALL_RECT below_top{0, 1, static_cast<SHORT>(buffer_size_.X - 1),
                                    static_cast<SHORT>(buffer_size_.Y - 1)};
         ScrollConsoleScreenBufferW(buffer_, &below_top, nullptr, COORD{0, 0}, &blank);

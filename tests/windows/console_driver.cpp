@@ -14,6 +14,7 @@
 //   --input-mode HEX     the console's input mode when the program starts
 //   --attributes HEX     the console's default attributes (07)
 //   --stdin FILE, --stdout FILE, --stderr FILE   standard streams from and to files
+//   --stdout-closed-pipe standard output into a pipe that nothing reads any more
 //   --no-console         the program is started without any console
 //   --keys COLUMN,ROW:KEY[+KEY...]   once the cursor stands there, types the keys:
 //                        Enter, Ctrl-C or a single character; in the order given
@@ -54,6 +55,7 @@ struct Options {
     bool set_input_mode = false;
     DWORD input_mode = 0;
     std::wstring stdin_file, stdout_file, stderr_file;
+    bool stdout_closed_pipe = false;
     bool no_console = false;
     std::vector<Keys> keys;
     std::wstring show;
@@ -170,6 +172,8 @@ Options parse(int argc, wchar_t** argv, int first)
             o.stdin_file = value();
         } else if (a == L"--stdout") {
             o.stdout_file = value();
+        } else if (a == L"--stdout-closed-pipe") {
+            o.stdout_closed_pipe = true;
         } else if (a == L"--stderr") {
             o.stderr_file = value();
         } else if (a == L"--no-console") {
@@ -365,6 +369,13 @@ int run_in_console(const Options& o)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = o.stdin_file.empty() ? in : open_file(o.stdin_file, false);
     startup.hStdOutput = o.stdout_file.empty() ? out : open_file(o.stdout_file, true);
+    if (o.stdout_closed_pipe) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE reader = nullptr;
+        if (!CreatePipe(&reader, &startup.hStdOutput, &inherited, 0))
+            fail("CreatePipe");
+        CloseHandle(reader);
+    }
     startup.hStdError = o.stderr_file.empty() ? out : open_file(o.stderr_file, true);
     // The program ends when the driver does, however that comes.
     const HANDLE job = CreateJobObjectW(nullptr, nullptr);

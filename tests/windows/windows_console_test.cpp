@@ -178,6 +178,7 @@ struct ConsoleRun {
     std::optional<unsigned long> input_mode{};
     std::optional<std::string> input{}; // standard input from a file with these bytes
     bool output_to_file = false;
+    bool output_to_closed_pipe = false;
     bool errors_to_file = false;
     bool no_console = false;
     std::vector<Keys> keys{};
@@ -243,6 +244,8 @@ Result run(const ConsoleRun& r)
     const std::wstring output = dir.file(L"output");
     if (r.output_to_file)
         arguments += L" --stdout " + quoted(output);
+    if (r.output_to_closed_pipe)
+        arguments += L" --stdout-closed-pipe";
     const std::wstring errors = dir.file(L"errors");
     if (r.errors_to_file)
         arguments += L" --stderr " + quoted(errors);
@@ -345,7 +348,10 @@ std::vector<std::string> above_bottom_row(Size size)
 }
 
 // A run from the bottom row of a window at the top of a taller buffer: the
-// window moves down at each scroll, and nothing leaves the buffer. So the
+// window moves down at each scroll, and nothing leaves the buffer. (Under
+// wine the echo of Enter on the window's bottom row takes the cursor below
+// the window and leaves the window where it was; the next console write
+// brings the window to the cursor, as Windows' own echo does.) So the
 // buffer, from its top to the window's bottom, holds the run as it would
 // stand on a screen that tall, with the rows that the console route
 // scrolled in as light cyan spaces.
@@ -529,6 +535,29 @@ TEST(OutputToFile, HoldsTheStandardOutputTextsWithCrLf)
     EXPECT_EQ(finished[0], finished[1]);
 }
 
+// Standard output that cannot be written: the run still goes to its end,
+// then says so on standard error and in its exit status.
+TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
+{
+    const Layout worked_80 = enter_at_each_pause(80);
+    const Screen expected = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
+    for (const auto& arguments : both_paths) {
+        SCOPED_TRACE(path_name(arguments));
+        const Result result = run({.arguments = arguments,
+                                   .output_to_closed_pipe = true,
+                                   .errors_to_file = true,
+                                   .keys = {{pause_at(worked_80.pause_1, 1, {80, 25}), "Enter"}, {{42, 11}, "Enter"}}});
+        ASSERT_EQ(result.dump.outcome, "ended");
+        EXPECT_EQ(result.dump.exit_code, 1u);
+        // One line, in the system's words (wine's are its own).
+        constexpr std::string_view start = "newline-test: standard output: ";
+        EXPECT_EQ(result.errors.substr(0, start.size()), start) << result.errors;
+        EXPECT_GT(result.errors.size(), start.size() + 2) << result.errors;
+        EXPECT_EQ(result.errors.find("\r\n"), result.errors.size() - 2) << result.errors;
+        EXPECT_TRUE(same_screen(expected, result.dump.window()));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Ctrl-C at a pause ends the run the Windows way. The console started in a
 // mode without line input and echo, which the pause needs: it gets that
@@ -590,6 +619,55 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"AtPause2WithOutputToFile", true, {42, 11},
                               console_route_only(enter_at_each_pause(80), {42, 10})}),
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// --help, -h and --version as the only word: an answer on standard output,
+// in text mode, and no run. Any other words start a run.
+
+struct QuestionCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::string_view answer_starts;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Question : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(Question, IsAnsweredWithoutARun)
+{
+    const QuestionCase& c = GetParam();
+    const Result result = run({.arguments = c.words, .output_to_file = true, .errors_to_file = true});
+    ASSERT_EQ(result.dump.outcome, "ended");
+    EXPECT_EQ(result.dump.exit_code, 0u);
+    EXPECT_EQ(result.output.substr(0, c.answer_starts.size()), c.answer_starts);
+    EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
+    for (std::size_t lf = result.output.find('\n'); lf != std::string::npos; lf = result.output.find('\n', lf + 1))
+        EXPECT_EQ(result.output[lf - 1], '\r') << "an LF without its CR at byte " << lf;
+    EXPECT_EQ(result.errors, "");
+    // Nothing on the console.
+    EXPECT_EQ(result.dump.window(), Screen({80, 25}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Question,
+    testing::Values(QuestionCase{"Help", {"--help"}, "Usage: newline-test [WORD]...\r\n"},
+                    QuestionCase{"ShortHelp", {"-h"}, "Usage: newline-test [WORD]...\r\n"},
+                    QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"}),
+    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
+// Three words, "--help" the first of them: a run like any other with words.
+TEST(CommandLine, MoreWordsStartARun)
+{
+    const Screen expected = from_row(without_echo(), {80, 25}, 1);
+    const Result result = run({.arguments = {"--help", "two words", "three"}, .input = ""});
+    ASSERT_EQ(result.dump.outcome, "ended");
+    EXPECT_EQ(result.dump.exit_code, 0u);
+    EXPECT_EQ(expected, result.dump.window());
+}
 
 // ---------------------------------------------------------------------------
 // No console at all: the console route goes to standard error as plain text.
