@@ -159,6 +159,56 @@ std::string keep_artefacts(const std::string& directory, const Image& expected, 
     return directory + "/{expected,shown,difference}.png";
 }
 
+// Paints `screen` in the window, which has not been opened, and reads it
+// once it has settled. Every screen painted has a blank in the default
+// colours in its bottom right corner.
+void paint(TerminalWindow& window, const Screen& screen, const std::string& artefacts, Image& painted)
+{
+    write_file(window.file("painting"), painting(screen));
+    ASSERT_TRUE(window.open("cat " + shell_quoted(window.file("painting"))));
+    const auto image = window.settled();
+    ASSERT_TRUE(image) << "the painted screen did not settle";
+    painted = *image;
+    // Black cells are told from blanks in the default colours only where
+    // the default background is not black too.
+    ASSERT_EQ(painted.pixels.back(), 0xFFFFFFu) << "the terminal did not take the white background; screenshot: "
+                                                 << keep_artefacts(artefacts, painted, painted);
+}
+
+// The way of reading itself, on each terminal: a blank cell in black, and
+// the cursor one cell further on, show in the pixels, and the same screen
+// painted in two windows comes out the same.
+class X11Harness : public testing::TestWithParam<TerminalKind> {};
+
+TEST_P(X11Harness, SeesABlackBlankCellAndWhereTheCursorStands)
+{
+    const TerminalKind& kind = GetParam();
+    const Size size{40, 5};
+    Screen blank(size);
+    Screen black_cell = blank;
+    black_cell.at({10, 3}).background = black;
+    Screen cursor_moved = blank;
+    cursor_moved.cursor = {2, 1};
+
+    const std::string artefacts = artefacts_of(kind.name + "_harness");
+    std::filesystem::remove_all(artefacts);
+    std::vector<Image> images;
+    images.reserve(4);
+    for (const Screen* screen : {&blank, &blank, &black_cell, &cursor_moved}) {
+        TerminalWindow window(kind, size);
+        paint(window, *screen, artefacts, images.emplace_back());
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(images[0], images[1]) << "the same screen painted twice differs; screenshots: "
+                                    << keep_artefacts(artefacts, images[0], images[1]);
+    EXPECT_NE(images[0], images[2]) << "a black blank cell does not show";
+    EXPECT_NE(images[0], images[3]) << "the cursor does not show where it stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, X11Harness, testing::ValuesIn(x11_terminals()),
+                         [](const testing::TestParamInfo<TerminalKind>& info) { return info.param.name; });
+
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << case_name({}, c).substr(1);
@@ -180,16 +230,10 @@ TEST_P(X11Terminal, FinishedWindowShowsTheExpectedScreen)
         const auto terminal = facts_of(painter);
         ASSERT_TRUE(terminal) << "the terminal did not start its shell";
         expected = expected_screen(c, *terminal);
-        write_file(painter.file("painting"), painting(expected));
-        ASSERT_TRUE(painter.open("cat " + shell_quoted(painter.file("painting"))));
-        const auto image = painter.settled();
-        ASSERT_TRUE(image) << "the painted screen did not settle";
-        painted = *image;
+        paint(painter, expected, artefacts, painted);
+        if (HasFatalFailure())
+            return;
     }
-    // The bottom right corner is a blank in the default colours in every
-    // case; black cells are told from it only where it is not black too.
-    ASSERT_EQ(painted.pixels.back(), 0xFFFFFFu) << "the terminal did not take the white background; screenshot: "
-                                                 << keep_artefacts(artefacts, painted, painted);
 
     TerminalWindow window(kind, size);
     ASSERT_TRUE(window.open(run_script(window, c)));
