@@ -1,6 +1,9 @@
 # The platform on Windows: the Win32 console, its screen buffer standing for
 # the PC's video memory, and the standard streams as handles.
 
+# windows.h's min and max macros would stand in for std::min and std::max.
+add_compile_definitions(NOMINMAX)
+
 # The start-up and exit run before and after `main` whatever the program
 # uses of the platform, so its object is linked into every program that
 # links the platform, not left in the archive for the linker to skip.

@@ -26,6 +26,7 @@
 // is bounded, and a job object ends the program with the driver.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
