@@ -1,8 +1,9 @@
 // Arbitrary terminal input through the cursor reply reader:
 // - every byte comes out typed, in a report or dropped; none is invented and
 //   the order holds;
-// - a report is exactly ESC [ row ; column R and gives those numbers, at
-//   least 1 each;
+// - a report is exactly ESC [ row ; column R, or the extended ESC [ ? row ;
+//   column R with an optional ; page before the R, and gives those numbers,
+//   at least 1 each, and its kind;
 // - every report that a terminal sends (two numbers of one to five digits,
 //   neither zero) is found, whatever came before it;
 // - only what a terminal may have sent is dropped, never a key: a control
@@ -97,10 +98,11 @@ bool droppable(std::string_view input, std::size_t begin, std::size_t end)
 
 // The numbers of ESC [ row ; column R spanning exactly `text`, each of at
 // most five digits; an omitted or zero number is taken as 1. With `strict`,
-// only what a terminal sends: both numbers there and neither zero.
-std::optional<Position> report_in(std::string_view text, bool strict)
+// only what a terminal sends: both numbers there and neither zero. With
+// `extended`, of ESC [ ? row ; column R, or with a page: ESC [ ? row ; column ; page R.
+std::optional<Position> report_in(std::string_view text, bool strict, bool extended = false)
 {
-    std::size_t i = 2;
+    std::size_t i = extended ? 3 : 2;
     const auto number = [&]() -> std::optional<int> {
         int value = 0;
         const std::size_t begin = i;
@@ -110,12 +112,17 @@ std::optional<Position> report_in(std::string_view text, bool strict)
             return std::nullopt;
         return value == 0 ? 1 : value;
     };
-    if (text.substr(0, 2) != "\x1b[")
+    if (text.substr(0, i) != (extended ? "\x1b[?" : "\x1b["))
         return std::nullopt;
     const auto row = number();
     if (!row || i >= text.size() || text[i++] != ';')
         return std::nullopt;
     const auto column = number();
+    if (extended && column && i < text.size() && text[i] == ';') {
+        ++i;
+        if (!number())
+            return std::nullopt;
+    }
     if (!column || i + 1 != text.size() || text[i] != 'R')
         return std::nullopt;
     return Position{*column, *row};
@@ -164,9 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t begin = input.rfind(escape, i);
             require(begin != std::string_view::npos && begin >= accounted, "a report begins with an ESC not yet given up");
             require(droppable(input, accounted, begin), "only what a terminal may have sent is dropped");
-            const auto report = report_in(input.substr(begin, i + 1 - begin), false);
-            require(report.has_value(), "a report is made of exactly ESC [ row ; column R");
+            const std::string_view text = input.substr(begin, i + 1 - begin);
+            const bool extended = text.starts_with("\x1b[?");
+            const auto report = report_in(text, true, extended);
+            require(report.has_value(), "a report is made of exactly ESC [ row ; column R or its extended form");
             require(reader.report() == *report, "a report gives the input's row and column");
+            require(reader.extended() == extended, "a report tells its kind");
             require(reader.report().row >= 1 && reader.report().column >= 1, "a report's row and column are at least 1");
             found.push_back(i + 1);
             accounted = i + 1;

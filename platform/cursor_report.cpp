@@ -1,5 +1,6 @@
 #include "cursor_report.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -9,10 +10,13 @@ namespace {
 
 constexpr unsigned char escape = 0x1B;
 
-// No screen has more rows or columns than five digits count.
+// No screen has more rows or columns than five digits count; a report with
+// a longer number is garbled.
 constexpr std::size_t max_digits = 5;
-// ESC [, two numbers and the ; between them: the most a report holds before its R.
-constexpr std::size_t max_held = 2 + max_digits + 1 + max_digits;
+// How long a sequence may grow before it is given up as typed bytes: room
+// for a garbled report with numbers of twenty digits and a page number, and
+// little enough that a flood of digits is not held.
+constexpr std::size_t max_held = 64;
 
 bool is_digit(char c)
 {
@@ -51,7 +55,8 @@ bool is_key(std::string_view sequence)
 }
 
 // The number at `at`, moving `at` past it. Terminals always send both
-// numbers, counted from 1: one missing or zero is a report garbled on the way.
+// numbers, counted from 1: one missing, zero or longer than any screen is a
+// report garbled on the way.
 std::optional<int> number_at(std::string_view text, std::size_t& at)
 {
     const std::size_t begin = at;
@@ -63,28 +68,43 @@ std::optional<int> number_at(std::string_view text, std::size_t& at)
     return value;
 }
 
-// Whether `sequence`, ESC [ and what followed, could still become a report.
+bool is_extended(std::string_view sequence)
+{
+    return sequence.size() > 2 && sequence[2] == '?';
+}
+
+// Whether `sequence`, ESC [ and what followed, could still become a report:
+// digits and ;, at most one ; in a CPR and two in a DECXCPR.
 bool begins_report(std::string_view sequence)
 {
-    const std::string_view rest = sequence.substr(2);
-    const std::size_t semicolon = rest.find(';');
-    const auto digits_only = [](std::string_view text) {
-        return text.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (semicolon == std::string_view::npos)
-        return digits_only(rest);
-    return digits_only(rest.substr(0, semicolon)) && digits_only(rest.substr(semicolon + 1));
+    if (sequence.size() < 2)
+        return false;
+    const bool extended = is_extended(sequence);
+    const std::string_view rest = sequence.substr(extended ? 3 : 2);
+    if (rest.find_first_not_of("0123456789;") != std::string_view::npos)
+        return false;
+    const auto semicolons = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ';'));
+    return semicolons <= (extended ? 2u : 1u);
 }
 
 // `sequence` is ESC [ and everything up to the R that closed it.
 std::optional<Position> position_in(std::string_view sequence)
 {
-    std::size_t at = 2;
+    const bool extended = is_extended(sequence);
+    std::size_t at = extended ? 3 : 2;
     const auto row = number_at(sequence, at);
     if (!row || at == sequence.size() || sequence[at++] != ';')
         return std::nullopt;
     const auto column = number_at(sequence, at);
-    if (!column || at != sequence.size())
+    if (!column)
+        return std::nullopt;
+    // DECXCPR's page, where the terminal sends one.
+    if (extended && at < sequence.size() && sequence[at] == ';') {
+        ++at;
+        if (!number_at(sequence, at))
+            return std::nullopt;
+    }
+    if (at != sequence.size())
         return std::nullopt;
     return Position{*column, *row};
 }
@@ -106,10 +126,12 @@ bool CursorReportReader::feed(unsigned char byte)
     case State::sequence:
         if (byte == 'R') {
             const auto position = position_in(held_);
+            if (position) {
+                report_ = *position;
+                extended_ = is_extended(held_);
+            }
             held_.clear();
             state_ = State::ground;
-            if (position)
-                report_ = *position;
             return position.has_value();
         }
         // Held on past a final byte that no key ends with: a garbled report
@@ -137,9 +159,19 @@ bool CursorReportReader::feed(unsigned char byte)
     return false;
 }
 
+bool CursorReportReader::could_be_key() const
+{
+    return !extended_ && report_.row == 1 && report_.column >= 2 && report_.column <= 16;
+}
+
+bool CursorReportReader::holds_report_start() const
+{
+    return state_ == State::sequence && begins_report(held_);
+}
+
 void CursorReportReader::end_input()
 {
-    if (state_ == State::sequence && begins_report(held_))
+    if (holds_report_start())
         held_.clear();
     give_up();
 }

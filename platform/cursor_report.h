@@ -1,10 +1,14 @@
-// Picks a cursor position report (CPR, ECMA-48 8.3.14: ESC [ row ; column R)
-// out of the bytes arriving on a terminal's input, where it may be preceded
-// or followed by keys the user typed, a key's own control sequence among
-// them. What else a terminal may send then is not taken for typed keys: a
-// garbled report (ending in R, but without its two numbers) and the report
-// to some other question (a control sequence with a private parameter, such
-// as ESC [ ? 1 ; 2 c) are dropped.
+// Picks cursor position reports out of the bytes arriving on a terminal's
+// input, where they may be preceded or followed by keys the user typed, a
+// key's own control sequence among them. Two forms are read: CPR (ECMA-48
+// 8.3.14, ESC [ row ; column R), which a modified F3 key also sends (xterm:
+// Shift-F3 is ESC [ 1 ; 2 R), and DEC's extended report DECXCPR
+// (ESC [ ? row ; column R, with a page number after the column on some
+// terminals), which no key sends. What else a terminal may send then is not
+// taken for typed keys: a garbled report (ending in R, but without its two
+// numbers, or with a number of more than five digits) and the report to some
+// other question (a control sequence with a private parameter, such as
+// ESC [ ? 1 ; 2 c) are dropped.
 #pragma once
 
 #include "console_core.h"
@@ -25,14 +29,20 @@ public:
     // Takes the next input byte; true when it completes a report.
     bool feed(unsigned char byte);
 
-    // The last report completed. Reports read before a question was asked
-    // are not its answer, and a terminal answers in order: the last one is
-    // where the cursor stands now.
+    // The last report completed, and whether it was DECXCPR.
     Position report() const { return report_; }
+    bool extended() const { return extended_; }
+    // Whether the last report, a CPR, is also what a key sends: row 1 and a
+    // column from 2 to 16, an F3 key with modifiers.
+    bool could_be_key() const;
+
+    // Whether what is held is the beginning of a report (ESC [, an optional
+    // ?, and digits with at most two ;): the rest of it may still come.
+    bool holds_report_start() const;
 
     // Ends the reading: what is held is dropped when it is the beginning of
-    // a report cut short (ESC [ and digits, with at most one ;), and given
-    // up as typed bytes otherwise (a lone ESC, a key's control sequence).
+    // a report cut short, and given up as typed bytes otherwise (a lone ESC,
+    // a key's control sequence).
     void end_input();
 
     // Every byte that was neither a report nor dropped, in the order of arrival.
@@ -46,6 +56,7 @@ private:
     // The bytes since ESC, while they may still be a terminal's.
     std::string held_;
     Position report_;
+    bool extended_ = false;
 };
 
 } // namespace dos::console

@@ -17,8 +17,10 @@ using newline_test::cases::PrintTo;
 struct ReplyCase {
     const char* name;
     std::string input;
+    // The last report found, and whether it was DECXCPR.
     std::optional<Position> report;
     std::string typed;
+    bool extended = false;
 };
 
 class ReadingReplies : public testing::TestWithParam<ReplyCase> {};
@@ -36,6 +38,9 @@ TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
     reader.end_input();
     EXPECT_EQ(report, c.report);
     EXPECT_EQ(reader.typed, c.typed);
+    if (report) {
+        EXPECT_EQ(reader.extended(), c.extended);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"LettersThenReply", "\x1b[xyzR\x1b[3;7R", Position{7, 3}, ""},
         ReplyCase{"TwoSemicolons", "\x1b[1;2;3R", std::nullopt, ""},
         ReplyCase{"NumberTooLong", "\x1b[123456;1R", std::nullopt, ""},
+        ReplyCase{"NumbersTooLong", "\x1b[123456;123456R", std::nullopt, ""},
+        ReplyCase{"NumberOfElevenDigits", "\x1b[99999999999;1R", std::nullopt, ""},
+        ReplyCase{"NumberOfElevenDigitsThenReply", "\x1b[99999999999;1R\x1b[3;7R", Position{7, 3}, ""},
+        // Held no longer than a garbled report can be: a flood of digits is typed.
+        ReplyCase{"TooLongToBeAReport", "\x1b[" + std::string(70, '1') + "R", std::nullopt,
+                  "\x1b[" + std::string(70, '1') + "R"},
         ReplyCase{"Unfinished", "\x1b[5;", std::nullopt, ""},
-        ReplyCase{"TooLongToBeAReport", "\x1b[123456;123456R", std::nullopt, "\x1b[123456;123456R"},
         // A stale report, read before the question, and the answer after it.
         ReplyCase{"TwoReportsTheLastCounts", "\x1b[1;1R\x1b[3;7R", Position{7, 3}, ""},
         // A key's control sequence ends at its final byte, so neither it nor
@@ -77,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ShiftedArrowThenR", "\x1b[aR", std::nullopt, "\x1b[aR"},
         ReplyCase{"ShiftedLeftArrowThenR", "\x1b[dR", std::nullopt, "\x1b[dR"},
         ReplyCase{"CtrlKeyThenR", "\x1b[2^R", std::nullopt, "\x1b[2^R"},
-        ReplyCase{"CtrlShiftKeyThenTheReport", "\x1b[3@\x1b[3;7R", Position{7, 3}, "\x1b[3@"}),
+        ReplyCase{"CtrlShiftKeyThenTheReport", "\x1b[3@\x1b[3;7R", Position{7, 3}, "\x1b[3@"},
+        ReplyCase{"Extended", "\x1b[?12;40R", Position{40, 12}, "", true},
+        ReplyCase{"ExtendedWithPage", "\x1b[?12;40;1R", Position{40, 12}, "", true},
+        ReplyCase{"ExtendedAfterALookAlikeKey", "\x1b[1;2R\x1b[?3;7R", Position{7, 3}, "", true},
+        ReplyCase{"ExtendedUnfinished", "\x1b[?12;4", std::nullopt, ""},
+        ReplyCase{"ExtendedNumberTooLong", "\x1b[?123456;1R", std::nullopt, ""}),
     newline_test::cases::by_name);
 
 } // namespace
