@@ -6,11 +6,13 @@
 add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conversation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_and_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plain_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/typed_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vt_encoder.cpp)
 target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(platform_core PRIVATE NEWLINE_TEST_VERSION="${PROJECT_VERSION}")

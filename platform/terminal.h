@@ -31,22 +31,24 @@ void send(std::string_view bytes);
 void end_console_line_on_standard_error();
 
 // Takes, up to `most` bytes and the end of the first line, the keys that
-// arrived while the terminal was asked: they belong to standard input.
-// What is left at exit goes back to the terminal's input, for the shell.
+// arrived while the terminal was asked: they belong to standard input,
+// edited as the user's erase, kill and word-erase characters say. At most
+// 4096 bytes are kept, the size of the terminal's own input buffer; keys
+// beyond are dropped. What is left at exit goes back to the terminal's
+// input, for the shell.
 std::string take_typed_line(std::size_t most);
 
-// Takes the keys that arrived while the terminal was asked with its echo
-// off, though the user has it on: the terminal has not shown them.
-std::string take_unechoed();
-// Whether the user's settings echo control characters as ^X.
-bool echoes_controls();
+// Takes what the terminal's echo would have shown of the keys that arrived
+// while it was asked with its echo off, though the user has it on.
+std::string take_echo();
 
 // Removes from terminal input a late answer to an ask that timed out.
 void drop_late_answer(std::string& input);
 
 // At exit: keys typed ahead that no read of standard input took go back to
-// the terminal's input for whoever reads it next, and an answer that came
-// late is taken off it, so that the shell gets the one and not the other.
+// the terminal's input for whoever reads it next, and an answer still owed
+// is awaited (until two seconds after its question) and taken off it, so
+// that the shell gets the one and not the other.
 // Giving keys back needs TIOCSTI, which some kernels refuse; they are then
 // lost. Echo is off meanwhile: the keys were shown when they were typed.
 void give_back_input();

@@ -54,10 +54,9 @@ bool echoes()
 // when they are read, as the terminal's echo would have shown them.
 void show_unechoed()
 {
-    const std::string keys = terminal::take_unechoed();
-    if (keys.empty())
+    const std::string echo = terminal::take_echo();
+    if (echo.empty())
         return;
-    const std::string echo = text_input::echo_of(keys, terminal::echoes_controls());
     terminal::send(echo);
     cursor_tracking::note_shown(echo);
 }

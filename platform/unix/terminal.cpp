@@ -1,7 +1,7 @@
 #include "terminal.h"
 
 #include "colours.h"
-#include "cursor_report.h"
+#include "conversation.h"
 #include "write_fully.h"
 
 #include <cerrno>
@@ -21,32 +21,15 @@ namespace dos::terminal {
 
 namespace {
 
-// How long an ask waits for the terminal's answer. Measured here, tmux and
-// libvterm answer in 40 to 60 microseconds, never more than a millisecond;
-// over a remote link the answer takes a round trip, some hundreds of
-// milliseconds on the slowest links in use (a satellite hop alone is 600).
-// A terminal that has not answered within a second is taken as one that
-// never will, and the run pays that second once.
-constexpr int answer_wait_ms = 1000;
-
-constexpr std::string_view cursor_query = "\x1b[6n"; // DSR 6 (ECMA-48 8.3.35)
-
 enum class Device { unopened, terminal, standard_error };
 
 Device device = Device::unopened;
 int fd = -1;
-bool terminal_answers = true;
 // The console's last byte sent was not a line end.
 bool console_line_open = false;
-bool late_answer_due = false;
 // A write is under way that may have left colours set; a stop reset them.
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
-// Keys read while asking, and those of them that came while echo was off.
-// Never destroyed: give_back_input() takes the keys at exit, when namespace-scope
-// objects may already be gone.
-std::string& typed_ahead = *new std::string;
-std::string& unechoed = *new std::string;
 
 // The line settings as the user has them, and the ones in force while
 // `settings_changed` is set: a signal handler puts back the first then.
@@ -119,50 +102,54 @@ bool write_all(std::string_view bytes)
     return write_fully(fd, bytes) == 0;
 }
 
-// Feeds `reader` what the terminal has sent so far, without waiting (the
-// answer settings make reads return at once); reports found are not
-// answers to anything asked now.
-void read_waiting(console::CursorReportReader& reader)
-{
-    unsigned char buffer[64];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        for (ssize_t i = 0; i < n; ++i)
-            reader.feed(buffer[i]);
-    }
-}
+// The terminal as the conversation about its cursor reaches it, with the
+// answer settings in force: reads return at once.
+class Link final : public console::TerminalLink {
+public:
+    bool send(std::string_view bytes) override { return write_all(bytes); }
 
-// Reads what the terminal sends until `reader` completes an answer or the
-// deadline passes; false on the deadline.
-bool read_answer(console::CursorReportReader& reader, long long deadline)
-{
-    for (;;) {
-        // Past the deadline what has come is still read: a stop may have
-        // taken the whole wait while the answer stood waiting.
-        const long long left = std::max(deadline - now_ms(), 0LL);
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        unsigned char buffer[64];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return false;
-        bool answered = false;
-        // What comes with the answer is read on: keys, or more of the terminal's.
-        for (ssize_t i = 0; i < n; ++i)
-            answered = reader.feed(buffer[i]) || answered;
-        if (answered)
-            return true;
+    std::string receive(long long until, std::size_t most) override
+    {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, static_cast<int>(std::max(until - now(), 0LL)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return {};
+            std::string bytes(std::min(most, std::size_t{4096}), '\0');
+            const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+            if (n > 0) {
+                bytes.resize(static_cast<std::size_t>(n));
+                return bytes;
+            }
+            // A terminal gone away reads as nothing at once.
+            if (n == 0 || (errno != EINTR && errno != EAGAIN) || now() >= until)
+                return {};
+        }
     }
+
+    long long now() override { return now_ms(); }
+};
+
+// Never destroyed: give_back_input() takes the keys at exit, when namespace-scope
+// objects may already be gone.
+Link& link = *new Link;
+console::Conversation& conversation = *new console::Conversation(link);
+
+// What of the user's line settings applies to keys they type.
+console::LineDiscipline discipline_of(const termios& settings)
+{
+    const auto disabled = [](cc_t c) -> unsigned char { return c == _POSIX_VDISABLE ? 0 : c; };
+    const bool extended = settings.c_lflag & IEXTEN;
+    return {.edits = (settings.c_lflag & ICANON) != 0,
+            .erase = disabled(settings.c_cc[VERASE]),
+            .kill = disabled(settings.c_cc[VKILL]),
+            .word_erase = extended ? disabled(settings.c_cc[VWERASE]) : static_cast<unsigned char>(0),
+            .echoes = (settings.c_lflag & ECHO) != 0,
+            .echoes_erase = (settings.c_lflag & ECHOE) != 0,
+            .echoes_controls = (settings.c_lflag & ECHOCTL) != 0,
+            .utf8 = (settings.c_iflag & IUTF8) != 0};
 }
 
 } // namespace
@@ -184,29 +171,18 @@ console::Size screen_size()
 
 std::optional<console::Position> ask_cursor()
 {
-    if (!is_terminal() || !terminal_answers || tcgetattr(fd, &user_settings) != 0)
+    if (!is_terminal() || tcgetattr(fd, &user_settings) != 0)
         return std::nullopt;
     if (!change_settings(answer_settings())) {
         put_back_settings();
         return std::nullopt;
     }
-    console::CursorReportReader reader;
-    // Keys typed before the ask were echoed as they came; the rest are not.
-    read_waiting(reader);
-    const std::size_t echoed = reader.typed.size();
-    const bool answered = write_all(cursor_query) && read_answer(reader, now_ms() + answer_wait_ms);
-    reader.end_input();
-    typed_ahead += reader.typed;
-    if (user_settings.c_lflag & ECHO)
-        unechoed += reader.typed.substr(echoed);
-    if (answered) {
+    const auto answer = conversation.ask(discipline_of(user_settings));
+    if (conversation.answer_owed())
+        change_settings(late_answer_settings());
+    else
         put_back_settings();
-        return reader.report();
-    }
-    terminal_answers = false;
-    late_answer_due = true;
-    change_settings(late_answer_settings());
-    return std::nullopt;
+    return answer;
 }
 
 void send(std::string_view bytes)
@@ -225,53 +201,35 @@ void end_console_line_on_standard_error()
 
 std::string take_typed_line(std::size_t most)
 {
-    const auto line_end = typed_ahead.find('\n');
-    const std::size_t length = std::min(most, line_end == std::string::npos ? typed_ahead.size() : line_end + 1);
-    std::string line = typed_ahead.substr(0, length);
-    typed_ahead.erase(0, length);
-    return line;
+    return conversation.typed().take_line(most);
 }
 
-std::string take_unechoed()
+std::string take_echo()
 {
-    return std::exchange(unechoed, {});
-}
-
-bool echoes_controls()
-{
-    return user_settings.c_lflag & ECHOCTL;
+    return conversation.typed().take_echo();
 }
 
 void drop_late_answer(std::string& input)
 {
-    if (!late_answer_due)
+    if (!conversation.answer_owed())
         return;
-    console::CursorReportReader reader;
-    for (const char c : input) {
-        if (reader.feed(static_cast<unsigned char>(c)))
-            late_answer_due = false;
-    }
-    reader.end_input();
-    input = std::move(reader.typed);
+    conversation.drop_late_answers(input);
     // With the answer in, control characters can be echoed as the user has it.
-    if (!late_answer_due && settings_changed)
+    if (!conversation.answer_owed() && settings_changed)
         put_back_settings();
 }
 
 void give_back_input()
 {
-    if (late_answer_due && change_settings(answer_settings())) {
-        console::CursorReportReader reader;
-        read_waiting(reader);
-        reader.end_input();
-        typed_ahead += reader.typed;
-    }
+    if (conversation.answer_owed() && change_settings(answer_settings()))
+        conversation.end_run(discipline_of(user_settings));
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
+    const std::string keys = conversation.typed().take_all();
     termios unechoed_settings = user_settings;
     unechoed_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (!typed_ahead.empty() && change_settings(unechoed_settings)) {
-        for (const char key : typed_ahead) {
+    if (!keys.empty() && change_settings(unechoed_settings)) {
+        for (const char key : keys) {
             if (ioctl(fd, TIOCSTI, &key) != 0)
                 break;
         }

@@ -21,8 +21,10 @@ namespace {
 
 using newline_test::cases::PrintTo;
 
-// The platform gives the terminal this long to answer.
+// The platform gives the terminal this long to answer, and at exit awaits
+// an answer still owed until this long after its question.
 constexpr auto answer_bound = 1000ms;
+constexpr auto late_answer_bound = 2000ms;
 
 Answerer after(std::chrono::milliseconds delay)
 {
@@ -52,9 +54,23 @@ std::vector<Reply> another_report_first(const std::string& answer, int)
     return {{0ms, "\x1b[?1;2c" + answer}};
 }
 
+// Every report in the answer tells row 999.
 std::vector<Reply> row_beyond_screen(const std::string& answer, int)
 {
-    return {{0ms, "\x1b[999" + answer.substr(answer.find(';'))}};
+    std::string changed;
+    for (std::size_t at = 0; at < answer.size();) {
+        const std::size_t row = answer.find_first_of("0123456789", at);
+        const std::size_t semicolon = answer.find(';', row);
+        if (row == std::string::npos || semicolon == std::string::npos) {
+            changed += answer.substr(at);
+            break;
+        }
+        changed += answer.substr(at, row - at) + "999";
+        const std::size_t end = answer.find('R', semicolon);
+        changed += answer.substr(semicolon, end + 1 - semicolon);
+        at = end + 1;
+    }
+    return {{0ms, changed}};
 }
 
 struct AnswerCase {
@@ -177,7 +193,8 @@ TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
 
 // With standard input elsewhere nothing reads the terminal during the run.
 // A terminal that never answers costs one bounded wait, at the first
-// write, and the run ends by itself soon after it.
+// write, and at exit the wait for the answer it still owes, both counted
+// from the question: the run ends by itself soon after the second.
 TEST(NeverAnswering, CostsOneBoundedWait)
 {
     VtermPty run({.command = program_with(), .input_file = "/dev/null", .answerer = never});
@@ -185,7 +202,7 @@ TEST(NeverAnswering, CostsOneBoundedWait)
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
     RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
     EXPECT_EQ(run.questions(), 1);
-    EXPECT_LT(run.run_time(), 2 * answer_bound) << "the run waited more than once";
+    EXPECT_LT(run.run_time(), late_answer_bound + answer_bound / 2) << "the run waited more than its bounds";
     EXPECT_TRUE(same_screen(from_row(without_echo(), {80, 25}, 1), run.screen()));
 }
 

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace newline_test::e2e {
 
@@ -59,10 +60,7 @@ VtermPty::~VtermPty()
 
 void VtermPty::on_answer(const char* bytes, size_t length, void* self)
 {
-    auto& pty = *static_cast<VtermPty*>(self);
-    const int earlier = pty.questions_++;
-    for (Reply& reply : pty.answerer_(std::string(bytes, length), earlier))
-        pty.scheduled_.push_back({Clock::now() + reply.after, std::move(reply.bytes)});
+    static_cast<VtermPty*>(self)->answer_.append(bytes, length);
 }
 
 void VtermPty::feed(std::string_view bytes)
@@ -73,6 +71,12 @@ void VtermPty::feed(std::string_view bytes)
     if (on_output_)
         on_output_(bytes);
     vterm_input_write(vt_, bytes.data(), bytes.size());
+    // The answers to questions sent together are one answer.
+    if (answer_.empty())
+        return;
+    const int earlier = questions_++;
+    for (Reply& reply : answerer_(std::exchange(answer_, {}), earlier))
+        scheduled_.push_back({Clock::now() + reply.after, std::move(reply.bytes)});
 }
 
 bool VtermPty::type(std::string_view keys)

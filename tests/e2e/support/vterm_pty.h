@@ -29,7 +29,9 @@ struct Reply {
 };
 
 // Given the emulator's own answer to a question (such as "\x1b[5;1R" to
-// "\x1b[6n") and how many questions came before it, what the program gets.
+// "\x1b[6n"; the answers to questions sent together, such as
+// "\x1b[?5;1R\x1b[5;1R" to "\x1b[?6n\x1b[6n", are one) and how many
+// questions came before it, what the program gets.
 using Answerer = std::function<std::vector<Reply>(const std::string& answer, int earlier_questions)>;
 
 std::vector<Reply> answer_at_once(const std::string& answer, int);
@@ -87,7 +89,8 @@ public:
     // The line settings before the program started, and now.
     const termios& settings_at_start() const { return pty_.settings_at_start(); }
     termios settings() const { return pty_.settings(); }
-    // Questions the program asked the emulator, answered or not.
+    // Questions the program asked the emulator, answered or not; those sent
+    // together count as one.
     int questions() const { return questions_; }
     // Replies that could not all be written to the program's side.
     int unsent_replies() const { return unsent_replies_; }
@@ -109,6 +112,8 @@ private:
     std::function<void(std::string_view)> on_output_;
     std::vector<Scheduled> scheduled_;
     int questions_ = 0;
+    // What the emulator answered to the output now being fed to it.
+    std::string answer_;
     int unsent_replies_ = 0;
     std::string output_;
     VTerm* vt_ = nullptr;

@@ -1,0 +1,188 @@
+#include "conversation.h"
+
+#include <string>
+#include <utility>
+
+namespace dos::console {
+
+namespace {
+
+// DSR 6 (ECMA-48 8.3.35), answered by a CPR, and DEC's DSR 6 with the
+// private ?, answered by a DECXCPR where the terminal knows it. Asked both at
+// first, the terminal answers in that order; one that ignores the second
+// sends the first answer only.
+constexpr std::string_view cpr_question = "\x1b[6n";
+constexpr std::string_view extended_question = "\x1b[?6n";
+
+// Most bytes read at once: a flood is read in pieces no bigger than the keys kept.
+constexpr std::size_t piece = TypedKeys::capacity;
+
+std::string cpr_bytes(Position at)
+{
+    return "\x1b[" + std::to_string(at.row) + ';' + std::to_string(at.column) + 'R';
+}
+
+} // namespace
+
+std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
+{
+    if (!answers_)
+        return std::nullopt;
+    // What came before the question: keys, and answers owed to earlier ones.
+    awaiting_ = false;
+    for (std::string input = link_.receive(link_.now(), piece); !input.empty();
+         input = link_.receive(link_.now(), piece)) {
+        for (const char c : input)
+            take(static_cast<unsigned char>(c));
+        typed_.add_edited(std::exchange(reader_.typed, {}));
+        if (typed_.size() == TypedKeys::capacity)
+            break;
+    }
+
+    std::string question;
+    if (extended_ != Support::no)
+        question += extended_question;
+    if (extended_ != Support::yes)
+        question += cpr_question;
+    if (!link_.send(question)) {
+        answers_ = false;
+        return std::nullopt;
+    }
+    asked_at_ = link_.now();
+    if (extended_ != Support::yes)
+        ++owed_;
+    awaiting_ = true;
+    answer_.reset();
+    // The answer, and the CPR behind a DECXCPR asked together with it.
+    read_until(asked_at_ + answer_wait, discipline, [&] { return answer_ && !candidate_ && owed_ == 0; });
+    if (candidate_) {
+        // No other report followed: the one that a key also sends was the answer.
+        answer_ = candidate_;
+        resolve_candidate(false);
+        --owed_;
+        if (extended_ == Support::unknown)
+            extended_ = Support::no;
+        typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
+    }
+    awaiting_ = false;
+    if (!answer_)
+        answers_ = false;
+    return answer_;
+}
+
+template <typename Done>
+void Conversation::read_until(long long deadline, const LineDiscipline& discipline, Done done)
+{
+    bool graced = false;
+    while (!done()) {
+        const long long now = link_.now();
+        if (now >= deadline) {
+            if (graced || !reader_.holds_report_start())
+                break;
+            deadline += grace;
+            graced = true;
+        }
+        const std::string input = link_.receive(deadline, piece);
+        // Nothing before the deadline: the wait is over, or the terminal is gone.
+        if (input.empty() && link_.now() < deadline)
+            break;
+        feed(input, discipline);
+    }
+    // Past the deadline what has come is still read, once: a stop may have
+    // taken the whole wait while the answer stood waiting.
+    if (!done())
+        feed(link_.receive(link_.now(), piece), discipline);
+}
+
+void Conversation::feed(std::string_view input, const LineDiscipline& discipline)
+{
+    for (const char c : input) {
+        take(static_cast<unsigned char>(c));
+    }
+    // Keys after a report that a key also sends wait until it is known
+    // which of the two it was.
+    if (!candidate_)
+        typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
+}
+
+void Conversation::take(unsigned char byte)
+{
+    // A report cut short by a control byte (the end of a line typed, say)
+    // is dropped rather than given up as typed: no key sends the beginning
+    // of a report and then a control.
+    if ((byte < 0x20 || byte == 0x7F) && reader_.holds_report_start())
+        reader_.end_input();
+    if (reader_.feed(byte))
+        on_report();
+}
+
+void Conversation::on_report()
+{
+    const Position report = reader_.report();
+    if (reader_.extended()) {
+        // No key sends it: the answer, or one that came late and is dropped.
+        if (awaiting_ && !answer_) {
+            answer_ = report;
+            extended_ = Support::yes;
+            if (candidate_)
+                resolve_candidate(true);
+        }
+        return;
+    }
+    if (awaiting_ && !answer_ && extended_ != Support::yes) {
+        // Perhaps the answer to this question; a report before it that a
+        // key also sends was then a key's.
+        if (candidate_)
+            resolve_candidate(true);
+        if (reader_.could_be_key()) {
+            candidate_ = report;
+            before_candidate_ = std::exchange(reader_.typed, {});
+            return;
+        }
+        answer_ = report;
+        --owed_;
+        if (extended_ == Support::unknown)
+            extended_ = Support::no;
+        return;
+    }
+    if (owed_ > 0) {
+        // The CPR behind a DECXCPR answer, or one that came late.
+        --owed_;
+        return;
+    }
+    reader_.typed += cpr_bytes(report);
+}
+
+void Conversation::resolve_candidate(bool was_key)
+{
+    std::string keys = std::exchange(before_candidate_, {});
+    if (was_key)
+        keys += cpr_bytes(*candidate_);
+    reader_.typed.insert(0, keys);
+    candidate_.reset();
+}
+
+void Conversation::drop_late_answers(std::string& input)
+{
+    std::string kept;
+    for (const char c : input) {
+        take(static_cast<unsigned char>(c));
+        kept += std::exchange(reader_.typed, {});
+    }
+    // A report cut at the end of this input is completed by the next.
+    if (!reader_.holds_report_start()) {
+        reader_.end_input();
+        kept += std::exchange(reader_.typed, {});
+    }
+    input = std::move(kept);
+}
+
+void Conversation::end_run(const LineDiscipline& discipline)
+{
+    if (answer_owed())
+        read_until(asked_at_ + late_answer_wait, discipline, [&] { return !answer_owed(); });
+    reader_.end_input();
+    typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
+}
+
+} // namespace dos::console

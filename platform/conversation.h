@@ -1,0 +1,104 @@
+// The questions put to a terminal about its cursor, and everything that
+// comes back meanwhile: answers, late answers, answers in pieces, keys that
+// look like answers, and keys typed by a hurried user. Every wait is bounded
+// in time, and the keys kept in bytes; each question gets one answer, and an
+// answer owed is kept from standard input and from the shell.
+#pragma once
+
+#include "console_core.h"
+#include "cursor_report.h"
+#include "typed_keys.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dos::console {
+
+// How the conversation reaches the terminal: bytes out, bytes in, and a clock
+// in milliseconds.
+class TerminalLink {
+public:
+    // False when not all of the bytes could be sent.
+    virtual bool send(std::string_view bytes) = 0;
+    // Waits until input is there or the clock reaches `until`, and reads up
+    // to `most` bytes of it; empty when none came by then.
+    virtual std::string receive(long long until, std::size_t most) = 0;
+    virtual long long now() = 0;
+
+protected:
+    ~TerminalLink() = default;
+};
+
+class Conversation {
+public:
+    // How long an ask waits for the terminal's answer. Measured here, tmux
+    // and libvterm answer in 40 to 60 microseconds, never more than a
+    // millisecond; over a remote link the answer takes a round trip, some
+    // hundreds of milliseconds on the slowest links in use (a satellite hop
+    // alone is 600). A terminal that has not answered within a second is
+    // taken as one that never will, and is not asked again.
+    static constexpr long long answer_wait = 1000;
+    // An answer half in at the deadline: the rest of it was sent with it
+    // and is on its way, a packet behind at most.
+    static constexpr long long grace = 200;
+    // At exit, an answer still owed is awaited until this long after its
+    // question, twice the ask's own wait: a run that ends sooner (standard
+    // input not at the terminal) pays the difference once, at most a second.
+    static constexpr long long late_answer_wait = 2000;
+
+    explicit Conversation(TerminalLink& link) : link_(link) {}
+
+    // Asks where the cursor stands. Keys that came before the question were
+    // edited and echoed by the terminal; those that come with the answer are
+    // edited as `discipline` says. Empty when no answer came in time, now
+    // or at an earlier ask.
+    std::optional<Position> ask(const LineDiscipline& discipline);
+
+    // Keys typed during asks, for standard input.
+    TypedKeys& typed() { return typed_; }
+
+    // Whether input read from the terminal may hold an answer that came
+    // late, which `drop_late_answers` takes out.
+    bool answer_owed() const { return owed_ > 0 || reader_.holds_report_start(); }
+    // Takes the answers owed out of `input`, read from the terminal.
+    void drop_late_answers(std::string& input);
+
+    // At exit: an answer still owed is awaited for a bounded time and taken
+    // off the input; the keys read meanwhile join those typed.
+    void end_run(const LineDiscipline& discipline);
+
+private:
+    enum class Support { unknown, yes, no };
+
+    // Reads input until `done` or the deadline; a reply half in at the
+    // deadline gets the grace period.
+    template <typename Done>
+    void read_until(long long deadline, const LineDiscipline& discipline, Done done);
+    // Feeds one piece of input; the keys in it join `typed_`.
+    void feed(std::string_view input, const LineDiscipline& discipline);
+    // Reads one byte of input.
+    void take(unsigned char byte);
+    void on_report();
+    // Settles whether the report held as `candidate_` was a key's or the answer.
+    void resolve_candidate(bool was_key);
+
+    TerminalLink& link_;
+    CursorReportReader reader_;
+    TypedKeys typed_;
+    bool answers_ = true;
+    Support extended_ = Support::unknown;
+    // CPRs still to come for questions asked; one comes per CPR question,
+    // and a DECXCPR question's answer is never taken for a key.
+    int owed_ = 0;
+    long long asked_at_ = 0;
+    // The answer to the question now asked, while it is awaited.
+    bool awaiting_ = false;
+    std::optional<Position> answer_;
+    // A CPR that a key also sends, taken for the answer unless another
+    // report follows, and the keys read before it.
+    std::optional<Position> candidate_;
+    std::string before_candidate_;
+};
+
+} // namespace dos::console
