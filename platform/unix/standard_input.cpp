@@ -44,10 +44,20 @@ ssize_t read_stdin(char* into, std::size_t room)
     }
 }
 
-bool echoes()
+struct TerminalInput {
+    bool echoes = false;
+    // Enter sends a bare CR that the terminal does not turn into LF (raw
+    // mode, or ICRNL off): the CR ends the line.
+    bool cr_ends_lines = false;
+};
+
+TerminalInput terminal_input()
 {
     termios settings{};
-    return tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO);
+    if (tcgetattr(STDIN_FILENO, &settings) != 0)
+        return {};
+    return {.echoes = (settings.c_lflag & ECHO) != 0,
+            .cr_ends_lines = (settings.c_iflag & (ICRNL | IGNCR)) == 0};
 }
 
 // Keys typed ahead while the terminal was asked with its echo off are shown
@@ -80,8 +90,11 @@ ssize_t read_terminal_line(char* into, std::size_t room)
             return waiting > 0 ? static_cast<ssize_t>(waiting) : n;
         std::string line(into + waiting, static_cast<std::size_t>(n));
         terminal::drop_late_answer(line);
-        if (echoes())
+        const TerminalInput input = terminal_input();
+        if (input.echoes)
             cursor_tracking::note_shown(line);
+        if (input.cr_ends_lines)
+            std::replace(line.begin(), line.end(), '\r', '\n');
         if (!line.empty() || waiting > 0) {
             std::memcpy(into + waiting, line.data(), line.size());
             return static_cast<ssize_t>(waiting + line.size());

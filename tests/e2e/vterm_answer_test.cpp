@@ -49,6 +49,44 @@ std::vector<Reply> in_pieces(const std::string& answer, int)
     return {{0ms, answer.substr(0, 1)}, {30ms, answer.substr(1, 3)}, {60ms, answer.substr(4)}};
 }
 
+// Only the CPR: a terminal that does not know DECXCPR.
+std::string without_extended(const std::string& answer)
+{
+    if (!answer.starts_with("\x1b[?"))
+        return answer;
+    const std::size_t end = answer.find('R');
+    return answer.substr(end + 1);
+}
+
+std::vector<Reply> without_decxcpr(const std::string& answer, int)
+{
+    return {{0ms, without_extended(answer)}};
+}
+
+// Shift-F3, which sends what a CPR for row 1, column 2 looks like, is typed
+// just before the question; the terminal's answer comes `delay` later.
+Answerer look_alike_key_first(std::chrono::milliseconds delay, bool extended = true)
+{
+    return [=](const std::string& answer, int earlier) {
+        const std::string sent = extended ? answer : without_extended(answer);
+        if (earlier > 0)
+            return std::vector<Reply>{{0ms, sent}};
+        return std::vector<Reply>{{0ms, "\x1b[1;2R"}, {delay, sent}};
+    };
+}
+
+// The first question's answer cut in two: one part shortly before the
+// deadline, the rest `rest_after` the question.
+Answerer across_the_deadline(std::chrono::milliseconds rest_after)
+{
+    return [=](const std::string& answer, int earlier) {
+        if (earlier > 0)
+            return std::vector<Reply>{{0ms, answer}};
+        const std::size_t cut = answer.find(';') + 1;
+        return std::vector<Reply>{{900ms, answer.substr(0, cut)}, {rest_after, answer.substr(cut)}};
+    };
+}
+
 std::vector<Reply> another_report_first(const std::string& answer, int)
 {
     return {{0ms, "\x1b[?1;2c" + answer}};
@@ -97,6 +135,8 @@ TEST_P(GoodAnswer, GivesTheCursor)
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "still waiting after " << c.enters << " lines\n" << testing::PrintToString(run.screen());
     EXPECT_EQ(ending->status, 0);
+    // Answered, the terminal is asked again after the echo at pause 1.
+    EXPECT_EQ(run.questions(), 2);
 
     const Layout layout = c.enters == 2 ? enter_at_each_pause(80) : pause_2_takes_leftover(enter_at_each_pause(80));
     EXPECT_TRUE(same_screen(from_row(echoed_at_pause_1(layout, c.echoed_at_pause_1), {80, 25}, 3), run.screen()));
@@ -111,8 +151,64 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"AfterALineTyped", typed_before_first("ab\r"), "ab", 0},
                     // Pause 1 takes the key and waits for the line's end,
                     // which pause 2 takes.
-                    AnswerCase{"AfterAKeyTyped", typed_before_first("x"), "x", 1}),
+                    AnswerCase{"AfterAKeyTyped", typed_before_first("x"), "x", 1},
+                    // Edited away with the user's erase and kill characters.
+                    AnswerCase{"AfterAKeyTypedAndErased", typed_before_first("x\x7f"), "", 2},
+                    AnswerCase{"AfterAKeyTypedAndOneOfTwoErased", typed_before_first("xy\x7f"), "x", 1},
+                    AnswerCase{"AfterWordsTypedAndKilled", typed_before_first("ab cd\x15"), "", 2},
+                    AnswerCase{"AfterAWordTypedAndErased", typed_before_first("ab cd\x17"), "ab ", 1},
+                    AnswerCase{"WithoutDecxcpr", without_decxcpr, "", 2},
+                    AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2}),
     cases::by_name);
+
+class LookAlikeKey : public testing::TestWithParam<AnswerCase> {};
+
+// Shift-F3 typed just before the question looks like an answer for row 1,
+// column 2; the terminal's own answer follows. Started on row 3: the cursor
+// is the answer's, and the key is a key, kept for pause 1 and shown there
+// (wrapping at the right edge) with the Enter that ends its line; pause 1
+// takes its ESC, pause 2 the rest of the line.
+TEST_P(LookAlikeKey, IsAKeyAndTheAnswerFollowingItTheCursor)
+{
+    VtermPty run({.command = program_with(), .screen_before = "\x1b[3;1H", .answerer = GetParam().answerer});
+    ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+    ASSERT_TRUE(run.wait_for_replies());
+    run.type("\r");
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "pause 2 did not take the rest of the key's line\n" << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    const Screen screen = run.screen();
+    EXPECT_EQ(screen.row_text(3), "Newline test") << screen;
+    EXPECT_EQ(screen.row_text(10), std::string(74, ' ') + "^[[1;2") << screen;
+    EXPECT_EQ(screen.row_text(11), "R") << screen;
+    EXPECT_EQ(screen.row_text(12), "CR/LF testing (forced newline)") << "write 5 goes on after the echo\n" << screen;
+    EXPECT_EQ(screen.find_first("^[[1;1R"), std::nullopt) << "an answer was taken for typed keys\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LookAlikeKey,
+    testing::Values(AnswerCase{"AnswerAfter200ms", look_alike_key_first(200ms), "", 1},
+                    AnswerCase{"AnswerAfter50ms", look_alike_key_first(50ms), "", 1},
+                    AnswerCase{"AnswerAfter200msWithoutDecxcpr", look_alike_key_first(200ms, false), "", 1}),
+    cases::by_name);
+
+// The first answer cut in two, its rest coming after the grace period while
+// pause 1 waits. The terminal's echo shows the printable part of the rest
+// (the program cannot keep the line discipline from echoing it), but none
+// of it reaches standard input: pause 2 still waits for a line.
+TEST(AnswerCutAtTheDeadline, RestAfterTheGraceIsNotInput)
+{
+    VtermPty run({.command = program_with(), .answerer = across_the_deadline(1600ms)});
+    ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+    ASSERT_TRUE(run.wait_for_replies());
+    run.type("\r");
+    ASSERT_TRUE(run.wait_for_pause()) << "pause 2 took part of the answer\n" << testing::PrintToString(run.screen());
+    run.type("\r");
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_TRUE(same_screen(from_row(echoed_at_pause_1(enter_at_each_pause(80), "1R"), {80, 25}, 1), run.screen()));
+}
 
 // Where the terminal says a row below the screen, the bottom row it is.
 TEST(BeyondTheScreen, ComesToTheBottomRow)
@@ -153,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
                                          AnswerCase{"ColumnMissing", instead("\x1b[5;R"), "", 2},
                                          AnswerCase{"AnotherReportOnly", instead("\x1b[?1;2c"), "", 2},
                                          AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
+                                         AnswerCase{"NumberTooLong", instead("\x1b[99999999999;1R"), "", 2},
                                          AnswerCase{"Late", after(answer_bound + 300ms), "", 2}),
                          cases::by_name);
 

@@ -1,0 +1,103 @@
+// A terminal that floods the program with input, answers only after the run
+// would have ended, or sends a bare CR for Enter: every wait ends in its
+// bound, and nothing of an answer reaches whoever reads the terminal next.
+#include "files.h"
+#include "program.h"
+#include "vterm_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace newline_test::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The shell line that runs the program and then reads what is left in the
+// terminal's input for up to `wait_tenths` tenths of a second into `left`,
+// keeping the program's exit status.
+std::vector<std::string> then_read_the_terminal(const std::string& left, int wait_tenths)
+{
+    const std::string then = "stty -icanon -echo min 0 time " + std::to_string(wait_tenths) +
+                             " </dev/tty; cat </dev/tty >" + shell_quoted(left);
+    return {"/bin/sh", "-c", "\"$0\" \"$@\"; status=$?; " + then + "\nexit $status", program};
+}
+
+// The answer comes after the run, with standard input at its end, would
+// have ended: it is awaited at exit and taken off the terminal's input.
+TEST(AnswerAfterTheRun, IsNotLeftForTheShell)
+{
+    const TempDir dir;
+    const std::string left = dir.file("left");
+    VtermPty run({.command = then_read_the_terminal(left, 10),
+                  .input_file = "/dev/null",
+                  .answerer = [](const std::string& answer, int) { return std::vector<Reply>{{1500ms, answer}}; }});
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(read_file(left), "") << "the shell would read the answer";
+}
+
+// Peak resident memory of a running process, in KiB; -1 when unknown.
+long peak_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Keys pour in without a pause from the moment the program asks, and the
+// terminal never answers. The ask ends at its deadline and the run at the
+// bound of its wait at exit, while the flood goes on; what the program keeps
+// of the flood is bounded.
+TEST(Flood, EndsTheAskAtItsDeadline)
+{
+    const TempDir dir;
+    VtermPty run({.command = program_with(), .input_file = "/dev/null", .answerer = never});
+    ASSERT_TRUE(run.wait_until([&] { return run.questions() == 1; }));
+    const auto flood_began = Clock::now();
+    const std::string keys(4096, 'x');
+    long peak = 0;
+    const ProcessView program(run.pid());
+    while (!run.ended() && Clock::now() - flood_began < patience) {
+        run.type(keys);
+        peak = std::max(peak, peak_kib(run.pid()));
+        run.wait_until([] { return false; }, 1ms);
+        if (program.ended_with())
+            break;
+    }
+    const auto flood_time = Clock::now() - flood_began;
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "still running when the flood stopped";
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_LT(flood_time, patience) << "the run lasted as long as the flood";
+    RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
+    RecordProperty("peak_kib", static_cast<int>(peak));
+    // The console's texts all came out.
+    EXPECT_TRUE(run.screen().find_first("Should be 2 lines down and left justified").has_value())
+        << testing::PrintToString(run.screen());
+}
+
+// Raw mode, as a program that left the terminal so would: Enter sends a bare
+// CR, which ends each pause.
+TEST(RawMode, EnterEndsEachPause)
+{
+    VtermPty run({.command = {"/bin/sh", "-c", "stty raw -echo; exec \"$0\"", program}});
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << " not reached\n" << testing::PrintToString(run.screen());
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "Enter did not end the pauses\n" << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+}
+
+} // namespace
+} // namespace newline_test::e2e
