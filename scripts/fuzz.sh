@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 build=build-fuzz
 artifacts=$build/artifacts
-targets=(cursor_report_fuzzer text_input_fuzzer console_output_fuzzer)
+targets=(cursor_report_fuzzer text_input_fuzzer console_output_fuzzer conversation_fuzzer)
 
 if ! cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||
    ! cmake --build "$build" -j "$(nproc)"; then
