@@ -48,9 +48,17 @@ Session base(const std::string& binary, const Path& path)
     return s;
 }
 
+// Questions sent together (the cursor asked in both its forms) count as one.
 int queries(const Recording& r)
 {
-    return count(r.sequences, Origin::program, Kind::query);
+    int asked = 0;
+    bool after_query = false;
+    for (const Sequence& s : r.sequences) {
+        const bool query = s.origin == Origin::program && s.kind == Kind::query;
+        asked += query && !after_query;
+        after_query = query;
+    }
+    return asked;
 }
 
 void report_queries(const std::string& binary)
@@ -77,7 +85,7 @@ void report_queries(const std::string& binary)
         {"TERM=dumb", [](Session& s) { s.environment = {"TERM=dumb"}; }},
         {"a terminal that never answers", [](Session& s) { s.answers_queries = false; }},
     };
-    std::printf("\nRound trips: cursor queries (ESC[6n) per run\n");
+    std::printf("\nRound trips: cursor queries per run (ESC[?6n with ESC[6n at first counted as one)\n");
     std::printf("  %-50s %20s %12s\n", "", "char-at-a-time", "composed");
     for (const Setting& setting : settings) {
         std::printf("  %-50s", setting.name);
@@ -206,8 +214,12 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
             for (const Segment& segment : segments_of(r.sequences))
                 line(path.name, segment.label, segment.text_bytes, segment.sent);
         line(path.name, "run", texts, run);
-        std::printf("  %-34s %-7s sent/text %.2f; queries %d (%d B sent, answers not counted)\n", "", "",
-                    static_cast<double>(run.bytes) / texts, queries(r), queries(r) * 4);
+        std::size_t query_bytes = 0;
+        for (const Sequence& q : r.sequences)
+            if (q.origin == Origin::program && q.kind == Kind::query)
+                query_bytes += q.bytes.size();
+        std::printf("  %-34s %-7s sent/text %.2f; queries %d (%zu B sent, answers not counted)\n", "", "",
+                    static_cast<double>(run.bytes) / texts, queries(r), query_bytes);
         sent.push_back(run.bytes);
     }
     if (sent.size() == 2)
