@@ -2,8 +2,9 @@
 // terminal on a clock of its own: answers prompt, late, in pieces or never,
 // in one form or both, floods and keys typed at any moment, keys that look
 // like answers, and reads of standard input in between.
-// - every ask ends within the answer's wait and its grace period, and the
-//   wait at exit within its bound, however much input pours in;
+// - every ask ends within the answer's wait, the wait for a second CPR and
+//   their grace periods, and the wait at exit within its bound, however much
+//   input pours in;
 // - the keys kept never exceed their capacity;
 // - where the terminal answers each question at once and in one piece and
 //   the keys are plain (printable, LF), each ask gives the terminal's cursor,
@@ -40,6 +41,8 @@ public:
     ScriptedTerminal(FuzzedDataProvider& input) : input_(input)
     {
         knows_extended_ = input_.ConsumeBool();
+        // st answers the DEC question with a CPR.
+        cpr_for_extended_ = !knows_extended_ && input_.ConsumeBool();
         answers_ = input_.ConsumeIntegralInRange(0, 3) != 0;
         prompt_ = input_.ConsumeBool();
     }
@@ -58,6 +61,8 @@ public:
         const std::string numbers = std::to_string(cursor_.row) + ';' + std::to_string(cursor_.column);
         if (extended && knows_extended_)
             answer += "\x1b[?" + numbers + 'R';
+        if (extended && cpr_for_extended_)
+            answer += "\x1b[" + numbers + 'R';
         if (cpr)
             answer += "\x1b[" + numbers + 'R';
         if (prompt_) {
@@ -110,6 +115,7 @@ public:
 private:
     FuzzedDataProvider& input_;
     bool knows_extended_;
+    bool cpr_for_extended_;
     bool answers_;
     bool prompt_;
     long long now_ = 0;
@@ -157,8 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int before = terminal.questions();
             const long long began = terminal.now();
             const auto answer = conversation.ask(discipline);
-            require(terminal.now() - began <= Conversation::answer_wait + Conversation::grace,
-                    "an ask ends within the answer's wait and its grace period");
+            // Each of the two waits may take the grace period for a reply half in.
+            require(terminal.now() - began <=
+                        Conversation::answer_wait + Conversation::duplicate_wait + 2 * Conversation::grace,
+                    "an ask ends within the answer's wait, the wait for a second CPR and their grace periods");
             if (terminal.questions() > before)
                 last_question = began;
             if (exact && terminal.questions() > before) {
@@ -207,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const long long finishing = terminal.now();
-    conversation.finish(discipline);
+    conversation.end_run(discipline);
     if (last_question >= 0)
         require(terminal.now() <= std::max(finishing, last_question + Conversation::late_answer_wait) +
                                       Conversation::grace,

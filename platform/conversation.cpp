@@ -49,6 +49,7 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
         return std::nullopt;
     }
     asked_at_ = link_.now();
+    asked_both_ = extended_ == Support::unknown;
     if (extended_ != Support::yes)
         ++owed_;
     awaiting_ = true;
@@ -67,6 +68,10 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     awaiting_ = false;
     if (!answer_)
         answers_ = false;
+    if (duplicate_) {
+        read_until(link_.now() + duplicate_wait, discipline, [&] { return !duplicate_; });
+        duplicate_.reset();
+    }
     return answer_;
 }
 
@@ -129,9 +134,16 @@ void Conversation::on_report()
         }
         return;
     }
+    if (duplicate_ && report == *duplicate_) {
+        duplicate_.reset();
+        return;
+    }
     if (awaiting_ && !answer_ && extended_ != Support::yes) {
         // Perhaps the answer to this question; a report before it that a
-        // key also sends was then a key's.
+        // key also sends was then a key's, unless this is the same answer
+        // to the other form of the question.
+        if (candidate_ && asked_both_ && report == *candidate_)
+            return;
         if (candidate_)
             resolve_candidate(true);
         if (reader_.could_be_key()) {
@@ -143,6 +155,10 @@ void Conversation::on_report()
         --owed_;
         if (extended_ == Support::unknown)
             extended_ = Support::no;
+        // Some terminals (st) answer both questions with a CPR: the second,
+        // written with the first, is dropped when it comes.
+        if (asked_both_)
+            duplicate_ = report;
         return;
     }
     if (owed_ > 0) {

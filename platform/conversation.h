@@ -46,6 +46,10 @@ public:
     // question, twice the ask's own wait: a run that ends sooner (standard
     // input not at the terminal) pays the difference once, at most a second.
     static constexpr long long late_answer_wait = 2000;
+    // After a CPR to both questions asked together, how long a second CPR
+    // is awaited from a terminal that answers the DEC one with a CPR too:
+    // it writes both at once, so the second is behind the first.
+    static constexpr long long duplicate_wait = 50;
 
     explicit Conversation(TerminalLink& link) : link_(link) {}
 
@@ -92,12 +96,16 @@ private:
     // and a DECXCPR question's answer is never taken for a key.
     int owed_ = 0;
     long long asked_at_ = 0;
+    // The question now asked was asked in both forms.
+    bool asked_both_ = false;
     // The answer to the question now asked, while it is awaited.
     bool awaiting_ = false;
     std::optional<Position> answer_;
     // A CPR that a key also sends, taken for the answer unless another
     // report follows, and the keys read before it.
     std::optional<Position> candidate_;
+    // The answer, while a second CPR like it may follow.
+    std::optional<Position> duplicate_;
     std::string before_candidate_;
 };
 

@@ -63,6 +63,13 @@ std::vector<Reply> without_decxcpr(const std::string& answer, int)
     return {{0ms, without_extended(answer)}};
 }
 
+// A CPR for the DEC question too, as st answers.
+std::vector<Reply> cpr_for_both(const std::string& answer, int)
+{
+    const std::string cpr = without_extended(answer);
+    return {{0ms, answer.starts_with("\x1b[?") ? cpr + cpr : cpr}};
+}
+
 // Shift-F3, which sends what a CPR for row 1, column 2 looks like, is typed
 // just before the question; the terminal's answer comes `delay` later.
 Answerer look_alike_key_first(std::chrono::milliseconds delay, bool extended = true)
@@ -158,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"AfterWordsTypedAndKilled", typed_before_first("ab cd\x15"), "", 2},
                     AnswerCase{"AfterAWordTypedAndErased", typed_before_first("ab cd\x17"), "ab ", 1},
                     AnswerCase{"WithoutDecxcpr", without_decxcpr, "", 2},
+                    AnswerCase{"CprForBothQuestions", cpr_for_both, "", 2},
                     AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2}),
     cases::by_name);
 

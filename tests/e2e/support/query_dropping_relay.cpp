@@ -1,6 +1,6 @@
 // A relay between a program and the terminal it runs in, that passes
-// everything both ways except the cursor position query (DSR 6), which the
-// terminal therefore never answers: as a link or multiplexer in between that
+// everything both ways except the cursor position queries (DSR 6, and its
+// DEC form with ?), which the terminal therefore never answers: as a link or multiplexer in between that
 // swallows it would. The program gets a pseudo-terminal of its own, of the
 // terminal's size and line settings; the terminal is put in raw mode, so
 // that keys reach the program's line discipline as they are typed.
@@ -22,7 +22,17 @@
 
 namespace {
 
-constexpr std::string_view cursor_query = "\x1b[6n";
+constexpr std::string_view cursor_queries[] = {"\x1b[6n", "\x1b[?6n"};
+
+bool is_query(std::string_view bytes)
+{
+    return bytes == cursor_queries[0] || bytes == cursor_queries[1];
+}
+
+bool may_begin_query(std::string_view bytes)
+{
+    return cursor_queries[0].starts_with(bytes) || cursor_queries[1].starts_with(bytes);
+}
 
 bool write_all(int fd, std::string_view bytes)
 {
@@ -46,12 +56,12 @@ public:
         std::string out;
         for (const char c : bytes) {
             held_ += c;
-            if (held_ == cursor_query) {
+            if (is_query(held_)) {
                 held_.clear();
                 continue;
             }
             // What can no longer begin a query goes out.
-            while (!held_.empty() && !cursor_query.starts_with(held_)) {
+            while (!held_.empty() && !may_begin_query(held_)) {
                 out += held_.front();
                 held_.erase(0, 1);
             }
