@@ -80,9 +80,8 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     EXPECT_LT(flood_time, patience) << "the run lasted as long as the flood";
     RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
     RecordProperty("peak_kib", static_cast<int>(peak));
-    // The console's texts all came out.
-    EXPECT_TRUE(run.screen().find_first("Should be 2 lines down and left justified").has_value())
-        << testing::PrintToString(run.screen());
+    // The console's texts all came out (the echo of the flood scrolls them away).
+    EXPECT_NE(run.output().find("Should be 2 lines down and left justified"), std::string::npos);
 }
 
 // Raw mode, as a program that left the terminal so would: Enter sends a bare
