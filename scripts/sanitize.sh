@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build directory of its own, and runs the
-# whole test suite there: the end-to-end tests run the sanitized program.
+# test suite there but for the X11 terminals: the end-to-end tests run the
+# sanitized program.
 # Sanitizer reports are written to files rather than to standard error,
 # which in an end-to-end test is the terminal under test; any report fails
 # the run, whether or not the test that caused it noticed.
@@ -30,8 +31,10 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/report"
 
 # The packages test checks what the release package depends on, which for a
-# sanitized binary includes the sanitizer runtimes.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^install[.]packages$' </dev/null
+# sanitized binary includes the sanitizer runtimes. The X11 terminals (label
+# x11) show the same bytes that tmux, screen and libvterm read here, at many
+# times their cost: the suite stage runs them on the release binary.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^install[.]packages$' -LE '^x11$' </dev/null
 tests=$?
 
 found=$(find "$reports" -type f | sort)

@@ -42,6 +42,16 @@ std::vector<std::string> user_environment(const std::string& home, const std::st
 // The cursor is red, distinct from both.
 constexpr std::string_view theme = "\\033]10;#202020\\007\\033]11;#ffffff\\007\\033]12;#ff0000\\007";
 
+// Shell commands that wait until the terminal's pseudo-terminal has the size
+// asked, or the window's patience has passed. A window may settle at its
+// final size a moment before the terminal tells its pseudo-terminal so.
+std::string size_wait(Size size)
+{
+    const auto polls = std::chrono::duration_cast<std::chrono::milliseconds>(window_patience) / 20ms;
+    return "n=0; while [ \"$(stty size)\" != '" + std::to_string(size.rows) + " " + std::to_string(size.columns) +
+           "' ] && [ $n -lt " + std::to_string(polls) + " ]; do sleep 0.02; n=$((n + 1)); done\n";
+}
+
 } // namespace
 
 TerminalWindow::TerminalWindow(const TerminalKind& kind, Size size) : size_(size)
@@ -58,7 +68,7 @@ TerminalWindow::TerminalWindow(const TerminalKind& kind, Size size) : size_(size
                               quoted("environment") + "\n" +
                               "while [ ! -e " + quoted("go") + " ]; do sleep 0.02; done\n" +
                               "printf '" + std::string(theme) + "'\n" +
-                              "stty size >" + quoted("size") + "\n" +
+                              size_wait(size) + "stty size >" + quoted("size") + "\n" +
                               ". " + quoted("script") + "\n" +
                               ": >" + quoted("done") + "\n" +
                               "exec sleep 600\n";
@@ -107,7 +117,7 @@ testing::AssertionResult TerminalWindow::open(const std::string& script)
     write_file(file("go"), "");
     const std::string expected = std::to_string(size_.rows) + " " + std::to_string(size_.columns) + "\n";
     std::string told;
-    eventually([&] { return !(told = read_file(file("size"))).empty(); });
+    eventually([&] { return !(told = read_file(file("size"))).empty(); }, 2 * window_patience);
     if (told != expected)
         return testing::AssertionFailure() << "the terminal's size is \"" << told << "\", not \"" << expected << '"';
     return testing::AssertionSuccess();

@@ -3,7 +3,6 @@
 #include "files.h"
 
 #include <filesystem>
-#include <ostream>
 
 namespace newline_test::e2e {
 
@@ -113,11 +112,6 @@ const std::vector<TerminalKind>& x11_terminals()
         {"alacritty", alacritty},
     };
     return kinds;
-}
-
-void PrintTo(const TerminalKind& kind, std::ostream* out)
-{
-    *out << kind.name;
 }
 
 } // namespace newline_test::e2e

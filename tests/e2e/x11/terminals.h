@@ -5,14 +5,13 @@
 
 #include "screen.h"
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace newline_test::e2e {
 
 struct TerminalKind {
-    // As test names show it.
+    // As test names and messages show it.
     std::string name;
     // The command line that shows `size` cells and runs `command`.
     std::vector<std::string> (*command_line)(Size size, const std::vector<std::string>& command);
@@ -22,7 +21,5 @@ struct TerminalKind {
 };
 
 const std::vector<TerminalKind>& x11_terminals();
-
-void PrintTo(const TerminalKind& kind, std::ostream* out);
 
 } // namespace newline_test::e2e

@@ -3,6 +3,7 @@
 // and font, and compares the program's finished window with it pixel for
 // pixel: characters, colours (those of blank cells too) and the cursor, as
 // the terminal draws them. Enter is pressed through XTEST.
+#include "case_names.h"
 #include "expected_screen.h"
 #include "painter.h"
 #include "proc.h"
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace newline_test::e2e {
+
+// The terminals, shown by their names.
+using cases::PrintTo;
+
 namespace {
 
 // At the left edge of the top row or of row 3, after a prompt ("$ ") on
@@ -206,8 +211,7 @@ TEST_P(X11Harness, SeesABlackBlankCellAndWhereTheCursorStands)
     EXPECT_NE(images[0], images[3]) << "the cursor does not show where it stands";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, X11Harness, testing::ValuesIn(x11_terminals()),
-                         [](const testing::TestParamInfo<TerminalKind>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Terminals, X11Harness, testing::ValuesIn(x11_terminals()), cases::by_name);
 
 void PrintTo(const Case& c, std::ostream* out)
 {
