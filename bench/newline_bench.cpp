@@ -1,12 +1,14 @@
-// Measures newline-test: the cursor queries a run makes, the bytes its
-// console route sends against the texts' own bytes, and the time and memory
-// of a whole run against /bin/true. Run through bench/run.sh.
+// Measures newline-test: the cursor queries a run makes, the time a run takes
+// with a terminal that never answers, the bytes its console route sends
+// against the texts' own bytes, and the time and memory of a whole run
+// against /bin/true. Run through bench/run.sh.
 //
 // Usage: newline-bench [--runs N] --probe STARTUP_PROBE BINARY [BINARY...]
 #include "bytes_session.h"
 #include "program_texts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,36 @@ void report_queries(const std::string& binary)
                 std::printf(" %*d", path.arguments.empty() ? 20 : 12, queries(r));
         }
         std::printf("\n");
+    }
+}
+
+// With standard input a file nothing reads the terminal during the run, so a
+// terminal that never answers costs the wait for the answer and, at exit,
+// the wait for the answer still owed: the whole run, timed.
+void report_unanswered_run_time(const std::string& binary)
+{
+    constexpr int runs = 5;
+    std::printf("\nA terminal that never answers, stdin and stdout files: whole run, %d runs\n", runs);
+    for (const Path& path : paths) {
+        Session s = base(binary, path);
+        s.answers_queries = false;
+        s.input = Stream::file;
+        s.output = Stream::file;
+        std::vector<double> milliseconds;
+        for (int i = 0; i < runs; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const Recording r = record(s);
+            const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+            if (r.in_time)
+                milliseconds.push_back(taken.count());
+        }
+        if (milliseconds.empty()) {
+            std::printf("  %-34s timed out\n", path.name);
+            continue;
+        }
+        std::sort(milliseconds.begin(), milliseconds.end());
+        std::printf("  %-34s median %.0f ms, min %.0f ms, max %.0f ms\n", path.name,
+                    milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
     }
 }
 
@@ -353,6 +385,7 @@ int main(int argc, char** argv)
     for (const std::string& binary : binaries) {
         std::printf("==== %s\n", binary.c_str());
         report_queries(binary);
+        report_unanswered_run_time(binary);
         report_bytes_for(binary, "80x25 from the top-left", 80, 25, 1, true);
         report_bytes_for(binary, "80x25 from the bottom row (scrolls)", 80, 25, 25, false);
         report_bytes_for(binary, "40x25 from the top-left (wraps)", 40, 25, 1, false);

@@ -8,25 +8,10 @@ cd "$(dirname "$0")/.."
 binary=$(realpath "${1:-build/newline-test}")
 [ -x "$binary" ] || { echo "picture.sh: no program at $binary; build it first" >&2; exit 1; }
 
-work=$(mktemp -d)
-socket=$work/tmux
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. tests/tmux_scratch.sh
 
-cursor() {
-  tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}'
-}
-
-wait_for_cursor() {
-  for _ in $(seq 100); do
-    [ "$(cursor)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  echo "picture.sh: the run did not reach $2 (cursor at $(cursor))" >&2
-  exit 1
+on_timeout() {
+  echo " (cursor at $(cursor_in run))"
 }
 
 # Direct colour, so that the picture has the PC's own shades rather than
@@ -35,13 +20,13 @@ wait_for_cursor() {
 tmux -S "$socket" -f /dev/null new-session -d -s run -x 80 -y 25 \
   "env -u NO_COLOR COLORTERM=truecolor $(printf %q "$binary"); sleep 60"
 # Each pause is answered once the text before it is all on the screen.
-wait_for_cursor 74,7 "the first pause"
+wait_until "the first pause" cursor_at run 74,7
 tmux -S "$socket" send-keys -t run Enter
-wait_for_cursor 0,17 "the second pause"
+wait_until "the second pause" cursor_at run 0,17
 tmux -S "$socket" send-keys -t run Enter
-wait_for_cursor 0,21 "its end"
+wait_until "its end" cursor_at run 0,21
 
 tmux -S "$socket" capture-pane -p -e -t run >"$work/screen"
 mkdir -p docs
-python3 scripts/screen_svg.py "$(cursor)" <"$work/screen" >docs/newline-test.svg
+python3 scripts/screen_svg.py "$(cursor_in run)" <"$work/screen" >docs/newline-test.svg
 echo "docs/newline-test.svg"

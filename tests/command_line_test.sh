@@ -9,19 +9,8 @@ binary=$1
 version=$2
 what=$3
 
-work=$(mktemp -d)
-socket=$work/tmux
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 export LC_ALL=C.UTF-8
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # Runs the program without a controlling terminal, with standard input a
 # pipe that stays open: a run would wait at its first pause, an answer does
@@ -34,17 +23,6 @@ answer() {
   timeout 10 setsid -w "$binary" "$@" <&3 >"$work/out" 2>"$work/err" || status=$?
   exec 3>&-
   [ "$status" != 124 ] || fail "$* waited for input instead of answering"
-}
-
-# Waits, a bounded time, until the command succeeds.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
 }
 
 # Runs the program with the given words in a tmux pane of its own, standard

@@ -8,18 +8,7 @@ binary=$1
 case_name=$2
 shift 2
 
-work=$(mktemp -d)
-socket=$work/tmux
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 
 case $case_name in
   no_color) environment="NO_COLOR=1 COLORTERM=truecolor" ;;
@@ -27,20 +16,9 @@ case $case_name in
   *) fail "unknown case $case_name" ;;
 esac
 
-# Waits, a bounded time, until the command succeeds.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $what; cursor at $(tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}'), screen:
-$(tmux -S "$socket" capture-pane -p -t run)"
-}
-
-cursor_at() {
-  [ "$(tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}')" = "$1" ]
+on_timeout() {
+  echo "; cursor at $(cursor_in run), screen:"
+  tmux -S "$socket" capture-pane -p -t run
 }
 
 screen_holds() {
@@ -60,14 +38,14 @@ tmux -S "$socket" wait-for -S go
 
 # Each pause is answered once the text before it is all on the screen, so
 # that the echo of Enter lands where a user's would.
-wait_until "the first pause" cursor_at 74,7
+wait_until "the first pause" cursor_at run 74,7
 tmux -S "$socket" send-keys -t run Enter
-wait_until "the second pause" cursor_at 0,17
+wait_until "the second pause" cursor_at run 0,17
 tmux -S "$socket" send-keys -t run Enter
 wait_until "the end of the run" test -s "$work/status"
 
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
-cursor_at 0,21 || fail "cursor at $(tmux -S "$socket" display-message -p -t run '#{cursor_x},#{cursor_y}'), not 0,21"
+cursor_at run 0,21 || fail "cursor at $(cursor_in run), not 0,21"
 
 expected=$(cat <<'SCREEN'
 Newline test

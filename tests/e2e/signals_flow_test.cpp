@@ -24,7 +24,8 @@ TEST(StoppedOutput, TermEndsTheRunWithoutWaitingForCtrlQ)
     // The program has taken the answer and is stuck writing.
     const ProcessView program(terminal.pid());
     ASSERT_TRUE(terminal.wait_until([&] { return (terminal.settings().c_lflag & ICANON) != 0; }));
-    terminal.wait_until([] { return false; }, 100ms);
+    ASSERT_TRUE(terminal.wait_until([&] { return program.blocked_writing(); }))
+        << "the program did not write once the terminal had stopped output";
 
     kill(terminal.pid(), SIGTERM);
     const auto ending = terminal.wait_until([&] { return program.ended_with().has_value() || terminal.ended(); });

@@ -21,10 +21,8 @@ namespace {
 
 using newline_test::cases::PrintTo;
 
-// The platform gives the terminal this long to answer, and at exit awaits
-// an answer still owed until this long after its question.
+// The platform gives the terminal this long to answer.
 constexpr auto answer_bound = 1000ms;
-constexpr auto late_answer_bound = 2000ms;
 
 Answerer after(std::chrono::milliseconds delay)
 {
@@ -297,17 +295,14 @@ TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
 }
 
 // With standard input elsewhere nothing reads the terminal during the run.
-// A terminal that never answers costs one bounded wait, at the first
-// write, and at exit the wait for the answer it still owes, both counted
-// from the question: the run ends by itself soon after the second.
-TEST(NeverAnswering, CostsOneBoundedWait)
+// A terminal that never answers is asked once, and the run ends by itself
+// (its time is the benchmark's).
+TEST(NeverAnswering, IsAskedOnceAndTheRunEnds)
 {
     VtermPty run({.command = program_with(), .input_file = "/dev/null", .answerer = never});
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
-    RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
     EXPECT_EQ(run.questions(), 1);
-    EXPECT_LT(run.run_time(), late_answer_bound + answer_bound / 2) << "the run waited more than its bounds";
     EXPECT_TRUE(same_screen(from_row(without_echo(), {80, 25}, 1), run.screen()));
 }
 

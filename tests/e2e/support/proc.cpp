@@ -80,6 +80,12 @@ bool ProcessView::reading_standard_input() const
     return fields.size() >= 2 && fields[0] == std::to_string(SYS_read) && fields[1] == "0x0" && state() == 'S';
 }
 
+bool ProcessView::blocked_writing() const
+{
+    const auto fields = words_of(proc_file(pid_, "syscall"));
+    return !fields.empty() && fields[0] == std::to_string(SYS_write) && state() == 'S';
+}
+
 long long ProcessView::reads() const
 {
     return io_counter(pid_, "syscr:");

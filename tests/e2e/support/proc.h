@@ -17,6 +17,8 @@ public:
     char state() const;
     // Asleep in a read of descriptor 0: the program waits at a pause.
     bool reading_standard_input() const;
+    // Asleep in a write call: what it writes is not being taken.
+    bool blocked_writing() const;
     // Read calls made so far, finished or interrupted; -1 when unknown.
     long long reads() const;
     // Bytes its write calls took, before any terminal translated them; -1

@@ -51,6 +51,11 @@ Finished run(const Launch& launch, std::chrono::milliseconds limit);
 // are set up, so the three numbers are kept taken from the first child on.
 void hold_standard_descriptors();
 
+// All of `bytes` to `fd`, through interrupted calls. A non-blocking
+// descriptor that takes nothing for a second ends it: its reader stopped.
+// False when not all of `bytes` went in.
+bool write_all(int fd, std::string_view bytes);
+
 // The words as exec takes them, ending in a null pointer.
 std::vector<char*> exec_words(const std::vector<std::string>& words);
 // In a child between fork and exec: `target` opened on `path`; exits 126

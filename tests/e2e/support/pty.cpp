@@ -126,22 +126,7 @@ std::string Pty::read(int timeout_ms)
 
 bool Pty::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EAGAIN) {
-            // A program that reads nothing for a second will not read this.
-            pollfd p{master_, POLLOUT, 0};
-            if (poll(&p, 1, 1000) <= 0)
-                return false;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return write_all(master_, bytes);
 }
 
 void Pty::hang_up()

@@ -7,6 +7,8 @@
 //
 // Usage: query_dropping_relay PROGRAM [ARGUMENT...]
 // Ends with the program's exit status, or 128 plus the signal that ended it.
+#include "process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +24,8 @@
 
 namespace {
 
+using newline_test::e2e::write_all;
+
 constexpr std::string_view cursor_queries[] = {"\x1b[6n", "\x1b[?6n"};
 
 bool is_query(std::string_view bytes)
@@ -32,19 +36,6 @@ bool is_query(std::string_view bytes)
 bool may_begin_query(std::string_view bytes)
 {
     return cursor_queries[0].starts_with(bytes) || cursor_queries[1].starts_with(bytes);
-}
-
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Takes the program's output in pieces as they come, a query possibly cut

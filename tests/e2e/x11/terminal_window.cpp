@@ -42,14 +42,24 @@ std::vector<std::string> user_environment(const std::string& home, const std::st
 // The cursor is red, distinct from both.
 constexpr std::string_view theme = "\\033]10;#202020\\007\\033]11;#ffffff\\007\\033]12;#ff0000\\007";
 
-// Shell commands that wait until the terminal's pseudo-terminal has the size
-// asked, or the window's patience has passed. A window may settle at its
-// final size a moment before the terminal tells its pseudo-terminal so.
-std::string size_wait(Size size)
+// A terminal now and then comes up with fewer rows than asked (Alacritty on
+// a loaded machine) and keeps them: it is started once more.
+constexpr int starts = 2;
+
+// Shell commands that wait, for at most `patience`, until the terminal's
+// pseudo-terminal has the size asked: a window may settle at its final size
+// a moment before the terminal tells its pseudo-terminal so. They keep the
+// size found in `size_file`, and end the shell's commands there, holding
+// the window, when it is not the one asked.
+std::string size_wait(Size size, const std::string& size_file)
 {
-    const auto polls = std::chrono::duration_cast<std::chrono::milliseconds>(window_patience) / 20ms;
-    return "n=0; while [ \"$(stty size)\" != '" + std::to_string(size.rows) + " " + std::to_string(size.columns) +
-           "' ] && [ $n -lt " + std::to_string(polls) + " ]; do sleep 0.02; n=$((n + 1)); done\n";
+    const std::string asked = shell_quoted(std::to_string(size.rows) + " " + std::to_string(size.columns));
+    const std::string polls = std::to_string(patience / 20ms);
+    std::string commands = "n=0; while [ \"$(stty size)\" != " + asked + " ] && [ $n -lt " + polls + " ]; do ";
+    commands += "sleep 0.02; n=$((n + 1)); done\n";
+    commands += "stty size >" + size_file + ".part && mv " + size_file + ".part " + size_file + "\n";
+    commands += "[ \"$(stty size)\" = " + asked + " ] || exec sleep 600\n";
+    return commands;
 }
 
 } // namespace
@@ -68,12 +78,13 @@ TerminalWindow::TerminalWindow(const TerminalKind& kind, Size size) : size_(size
                               quoted("environment") + "\n" +
                               "while [ ! -e " + quoted("go") + " ]; do sleep 0.02; done\n" +
                               "printf '" + std::string(theme) + "'\n" +
-                              size_wait(size) + "stty size >" + quoted("size") + "\n" +
+                              size_wait(size, quoted("size")) +
                               ". " + quoted("script") + "\n" +
                               ": >" + quoted("done") + "\n" +
                               "exec sleep 600\n";
-    terminal_ = std::make_unique<Started>(kind.command_line(size, {"sh", "-c", shell}),
-                                          user_environment(home, server_->name()), file("terminal.log"));
+    command_line_ = kind.command_line(size, {"sh", "-c", shell});
+    environment_ = user_environment(home, server_->name());
+    terminal_ = std::make_unique<Started>(command_line_, environment_, file("terminal.log"));
 }
 
 std::optional<std::string> TerminalWindow::variable(const std::string& name)
@@ -94,11 +105,38 @@ std::optional<std::string> TerminalWindow::variable(const std::string& name)
 
 testing::AssertionResult TerminalWindow::open(const std::string& script)
 {
+    write_file(file("script"), script);
+    const std::string expected = std::to_string(size_.rows) + " " + std::to_string(size_.columns) + "\n";
+    for (int start = 1;; ++start) {
+        if (const auto shown = show())
+            return testing::AssertionFailure() << *shown;
+        write_file(file("go"), "");
+        std::string told;
+        eventually([&] { return !(told = read_file(file("size"))).empty(); }, 2 * patience);
+        if (told == expected)
+            return testing::AssertionSuccess();
+        if (start == starts) {
+            const auto pixels = server_->size_of(window_).value_or(std::pair{0, 0});
+            return testing::AssertionFailure() << "the terminal's size is \"" << told << "\", not \"" << expected
+                                               << "\", in a window of " << pixels.first << " by " << pixels.second
+                                               << " pixels, at each of " << starts << " starts";
+        }
+        // The terminal once more, in a window of its own.
+        terminal_.reset();
+        eventually([&] { return !server_->size_of(window_); });
+        std::filesystem::remove(file("go"));
+        std::filesystem::remove(file("size"));
+        terminal_ = std::make_unique<Started>(command_line_, environment_, file("terminal.log"));
+    }
+}
+
+std::optional<std::string> TerminalWindow::show()
+{
     std::optional<WindowId> window;
     if (!eventually([&] { return (window = server_->shown_window()).has_value() || !terminal_->running(); },
                     window_patience) ||
         !window)
-        return testing::AssertionFailure() << "no window came up; the terminal said: " << read_file(file("terminal.log"));
+        return "no window came up; the terminal said: " + read_file(file("terminal.log"));
     window_ = *window;
     // A terminal may resize its window once it is shown.
     std::optional<std::pair<int, int>> size;
@@ -113,14 +151,7 @@ testing::AssertionResult TerminalWindow::open(const std::string& script)
         },
         window_patience);
     server_->focus(window_);
-    write_file(file("script"), script);
-    write_file(file("go"), "");
-    const std::string expected = std::to_string(size_.rows) + " " + std::to_string(size_.columns) + "\n";
-    std::string told;
-    eventually([&] { return !(told = read_file(file("size"))).empty(); }, 2 * window_patience);
-    if (told != expected)
-        return testing::AssertionFailure() << "the terminal's size is \"" << told << "\", not \"" << expected << '"';
-    return testing::AssertionSuccess();
+    return std::nullopt;
 }
 
 std::optional<Image> TerminalWindow::settled()

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace newline_test::e2e {
 
@@ -30,8 +31,8 @@ public:
     std::optional<std::string> variable(const std::string& name);
 
     // Waits for the window, gives it the keyboard and runs `script` (shell
-    // commands) in the terminal; fails when the window does not come, or its
-    // terminal is not of the size asked.
+    // commands) in the terminal, once it is of the size asked; fails when the
+    // window does not come, or its terminal is not of that size.
     testing::AssertionResult open(const std::string& script);
 
     // The window's pixels once the script has ended and they have stopped
@@ -42,7 +43,13 @@ public:
     Image until_shown(const Image& expected);
 
 private:
+    // Waits for the window to come and settle and gives it the keyboard;
+    // tells what went wrong when it does not come.
+    std::optional<std::string> show();
+
     Size size_;
+    std::vector<std::string> command_line_;
+    std::vector<std::string> environment_;
     TempDir dir_;
     std::unique_ptr<XServer> server_;
     std::unique_ptr<Started> terminal_;
