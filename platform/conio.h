@@ -6,7 +6,7 @@ namespace dos {
 
 // 0: each character goes to the terminal by itself, the cursor stepping
 // along; any other value: a whole write is composed first and reaches the
-// screen at once. The bytes, and the screen, are the same either way.
+// screen at once. The screen is the same either way.
 extern int directvideo;
 
 // The low 8 bits become the attribute of what the console writes from now on.

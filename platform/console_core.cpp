@@ -4,9 +4,14 @@
 
 namespace dos::console {
 
+bool is_printable(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x7F;
+}
+
 unsigned char glyph_for(unsigned char byte)
 {
-    return byte >= 0x20 && byte < 0x7F ? byte : '?';
+    return is_printable(byte) ? byte : '?';
 }
 
 void Window::place_cursor(Position at)

@@ -33,6 +33,9 @@ protected:
     ~ScreenEffects() = default;
 };
 
+// Printable ASCII: a byte that a terminal shows as itself, in one cell.
+bool is_printable(unsigned char byte);
+
 // The glyph shown for a byte of console output: printable ASCII as itself,
 // anything a terminal could take as a control as '?', so that every byte
 // fills exactly one cell and nothing reaches the terminal raw.

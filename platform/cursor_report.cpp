@@ -23,11 +23,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool is_printable(unsigned char byte)
-{
-    return byte >= 0x20 && byte < 0x7F;
-}
-
 // The byte that ends a control sequence (ECMA-48 5.4).
 bool is_final(unsigned char byte)
 {

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace dos::console {
+
+// CR, which every terminal takes: the cursor to the start of its row.
+inline constexpr std::string_view carriage_return = "\r";
 
 // The bytes that show console output on one kind of terminal.
 class Encoder : public ScreenEffects {

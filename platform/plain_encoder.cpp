@@ -6,7 +6,6 @@ namespace dos::console {
 
 namespace {
 
-constexpr std::string_view carriage_return = "\r";
 // CR before LF: the line starts at the left edge whether or not the line
 // discipline adds the CR itself.
 constexpr std::string_view new_line = "\r\n";

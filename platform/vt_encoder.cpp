@@ -6,7 +6,6 @@ namespace dos::console {
 
 namespace {
 
-constexpr std::string_view carriage_return = "\r";
 // IND (ECMA-48 8.3.63): one row down in the same column, scrolling at the bottom.
 constexpr std::string_view index_down = "\x1b" "D";
 

@@ -9,8 +9,9 @@
 #   windows   the Windows build cross-compiled with mingw-w64, and its
 #             console tests under wine (scripts/windows.sh, in
 #             build-windows/ and build-windows-tests/)
-# The last line sums up every stage, for example
-#   test.sh: 262 passed, 0 failed (deps 0 s, build 21 s, suite 5 s, ...)
+# The last line sums up every stage, in the form
+#   test.sh: N passed, M failed (deps S s, build S s, suite S s, sanitize S s,
+#   fuzz S s, windows S s)
 # and the status is 0 only when every stage passed.
 #
 #   scripts/test.sh            all stages, as CI runs them (.ci/run)
