@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -79,18 +80,27 @@ void hold_standard_descriptors()
 
 bool write_all(int fd, std::string_view bytes)
 {
+    using namespace std::chrono_literals;
+    auto last_taken = std::chrono::steady_clock::now();
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, 1000) <= 0)
+            if (std::chrono::steady_clock::now() - last_taken >= 1s)
                 return false;
+            // Poll may tell that the descriptor takes more while the write
+            // still takes nothing (a pseudo-terminal's input buffers nearly
+            // full), so it only shortens the wait before the next try.
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 10) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0)
+                return false;
+            std::this_thread::sleep_for(1ms);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
+        last_taken = std::chrono::steady_clock::now();
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
