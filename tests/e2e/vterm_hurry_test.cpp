@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -65,10 +66,14 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     const auto flood_began = Clock::now();
     const std::string keys(4096, 'x');
     long peak = 0;
+    std::optional<Clock::duration> ask_time;
     const ProcessView program(run.pid());
     while (!run.ended() && Clock::now() - flood_began < patience) {
-        run.type(keys);
+        run.type_some(keys);
         peak = std::max(peak, peak_kib(run.pid()));
+        // The ask is over once the first console write has come.
+        if (!ask_time && run.output().find("Newline test") != std::string::npos)
+            ask_time = Clock::now() - flood_began;
         run.wait_until([] { return false; }, 1ms);
         if (program.ended_with())
             break;
@@ -79,6 +84,8 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     EXPECT_EQ(ending->status, 0);
     EXPECT_LT(flood_time, patience) << "the run lasted as long as the flood";
     RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
+    if (ask_time)
+        RecordProperty("ask_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*ask_time).count()));
     RecordProperty("peak_kib", static_cast<int>(peak));
     // The console's texts all came out (the echo of the flood scrolls them away).
     EXPECT_NE(run.output().find("Should be 2 lines down and left justified"), std::string::npos);
