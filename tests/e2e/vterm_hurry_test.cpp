@@ -91,11 +91,14 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     EXPECT_NE(run.output().find("Should be 2 lines down and left justified"), std::string::npos);
 }
 
-// Raw mode, as a program that left the terminal so would: Enter sends a bare
-// CR, which ends each pause.
-TEST(RawMode, EnterEndsEachPause)
+class BareCr : public testing::TestWithParam<const char*> {};
+
+// Line settings under which Enter sends a bare CR that the terminal does not
+// turn into LF: raw mode, as a program that left the terminal so would, and
+// ICRNL off with line editing on. Enter ends each pause.
+TEST_P(BareCr, EnterEndsEachPause)
 {
-    VtermPty run({.command = {"/bin/sh", "-c", "stty raw -echo; exec \"$0\"", program}});
+    VtermPty run({.command = {"/bin/sh", "-c", std::string("stty ") + GetParam() + "; exec \"$0\"", program}});
     for (int pause = 1; pause <= 2; ++pause) {
         ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << " not reached\n" << testing::PrintToString(run.screen());
         run.type("\r");
@@ -103,7 +106,13 @@ TEST(RawMode, EnterEndsEachPause)
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "Enter did not end the pauses\n" << testing::PrintToString(run.screen());
     EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(run.settings().c_cc[VEOL], 0) << "the line end set for the pauses was left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, BareCr, testing::Values("raw -echo", "-icrnl"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == 'r' ? "Raw" : "IcrnlOff");
+                         });
 
 } // namespace
 } // namespace newline_test::e2e
