@@ -162,8 +162,11 @@ void Conversation::on_report()
         return;
     }
     if (owed_ > 0) {
-        // The CPR behind a DECXCPR answer, or one that came late.
+        // The CPR behind a DECXCPR answer, or one that came late; where that
+        // answered both forms of the question, a second like it may follow.
         --owed_;
+        if (!awaiting_ && asked_both_)
+            duplicate_ = report;
         return;
     }
     reader_.typed += cpr_bytes(report);
