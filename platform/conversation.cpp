@@ -50,12 +50,15 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     }
     asked_at_ = link_.now();
     asked_both_ = extended_ == Support::unknown;
+    // Answers still owed to earlier questions are not waited for.
+    const int owed_before = owed_;
     if (extended_ != Support::yes)
         ++owed_;
     awaiting_ = true;
     answer_.reset();
     // The answer, and the CPR behind a DECXCPR asked together with it.
-    read_until(asked_at_ + answer_wait, discipline, [&] { return answer_ && !candidate_ && owed_ == 0; });
+    read_until(asked_at_ + answer_wait, discipline,
+               [&] { return answer_ && !candidate_ && owed_ <= owed_before; });
     if (candidate_) {
         // No other report followed: the one that a key also sends was the answer.
         answer_ = candidate_;
@@ -101,9 +104,8 @@ void Conversation::read_until(long long deadline, const LineDiscipline& discipli
 
 void Conversation::feed(std::string_view input, const LineDiscipline& discipline)
 {
-    for (const char c : input) {
+    for (const char c : input)
         take(static_cast<unsigned char>(c));
-    }
     // Keys after a report that a key also sends wait until it is known
     // which of the two it was.
     if (!candidate_)
@@ -162,8 +164,11 @@ void Conversation::on_report()
         return;
     }
     if (owed_ > 0) {
-        // The CPR behind a DECXCPR answer, or one that came late.
+        // The CPR behind a DECXCPR answer, or one that came late; where that
+        // answered both forms of the question, a second like it may follow.
         --owed_;
+        if (!awaiting_ && asked_both_)
+            duplicate_ = report;
         return;
     }
     reader_.typed += cpr_bytes(report);

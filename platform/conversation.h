@@ -32,9 +32,10 @@ protected:
 
 class Conversation {
 public:
-    // How long an ask waits for the terminal's answer. Measured here, tmux
-    // and libvterm answer in 40 to 60 microseconds, never more than a
-    // millisecond; over a remote link the answer takes a round trip, some
+    // How long an ask waits for the terminal's answer. Measured here from
+    // the question's write to the answer's read: libvterm 40 to 60
+    // microseconds, st 0.1 to 0.6 ms, tmux 0.4 to 0.7 ms, GNU screen 0.4
+    // to 0.6 ms; over a remote link the answer takes a round trip, some
     // hundreds of milliseconds on the slowest links in use (a satellite hop
     // alone is 600). A terminal that has not answered within a second is
     // taken as one that never will, and is not asked again.
@@ -48,7 +49,8 @@ public:
     static constexpr long long late_answer_wait = 2000;
     // After a CPR to both questions asked together, how long a second CPR
     // is awaited from a terminal that answers the DEC one with a CPR too:
-    // it writes both at once, so the second is behind the first.
+    // it writes both at once (st: both read together, within 0.2 ms of the
+    // question), so the second is right behind the first.
     static constexpr long long duplicate_wait = 50;
 
     explicit Conversation(TerminalLink& link) : link_(link) {}

@@ -42,6 +42,13 @@ std::string take_typed_line(std::size_t most);
 // while it was asked with its echo off, though the user has it on.
 std::string take_echo();
 
+// Around a read of a line from standard input, where that is this
+// terminal: when it edits lines but does not turn Enter's CR into LF
+// (`stty -icrnl`), the CR is made a line end (VEOL) for the read, so that
+// Enter ends it. The signal handlers put the user's settings back.
+void begin_line_read();
+void end_line_read();
+
 // Removes from terminal input a late answer to an ask that timed out.
 void drop_late_answer(std::string& input);
 

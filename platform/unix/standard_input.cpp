@@ -85,7 +85,9 @@ ssize_t read_terminal_line(char* into, std::size_t room)
         return static_cast<ssize_t>(waiting);
 
     for (;;) {
+        terminal::begin_line_read();
         const ssize_t n = read_stdin(into + waiting, room - waiting);
+        terminal::end_line_read();
         if (n <= 0)
             return waiting > 0 ? static_cast<ssize_t>(waiting) : n;
         std::string line(into + waiting, static_cast<std::size_t>(n));

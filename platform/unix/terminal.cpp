@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 namespace dos::terminal {
@@ -207,6 +209,49 @@ std::string take_typed_line(std::size_t most)
 std::string take_echo()
 {
     return conversation.typed().take_echo();
+}
+
+namespace {
+
+// The settings in force before a line read changed them, while it has.
+std::optional<termios> before_line_read;
+
+// A session has one controlling terminal: standard input is it when it is
+// the terminal of this process's session.
+bool is_standard_input()
+{
+    const pid_t session = tcgetsid(STDIN_FILENO);
+    return session != -1 && session == getsid(0);
+}
+
+} // namespace
+
+void begin_line_read()
+{
+    termios now{};
+    if (!is_terminal() || !is_standard_input() || tcgetattr(fd, &now) != 0)
+        return;
+    const bool cr_stays_cr = (now.c_iflag & (ICRNL | IGNCR)) == 0;
+    if (!(now.c_lflag & ICANON) || !cr_stays_cr || now.c_cc[VEOL] != _POSIX_VDISABLE)
+        return;
+    if (!settings_changed)
+        user_settings = now;
+    termios cr_ends_line = now;
+    cr_ends_line.c_cc[VEOL] = '\r';
+    before_line_read = now;
+    change_settings(cr_ends_line);
+}
+
+void end_line_read()
+{
+    if (!before_line_read)
+        return;
+    if (std::memcmp(before_line_read->c_cc, user_settings.c_cc, sizeof user_settings.c_cc) == 0 &&
+        before_line_read->c_lflag == user_settings.c_lflag)
+        put_back_settings();
+    else
+        change_settings(*before_line_read);
+    before_line_read.reset();
 }
 
 void drop_late_answer(std::string& input)

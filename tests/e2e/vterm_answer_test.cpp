@@ -256,7 +256,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
                                          AnswerCase{"AnotherReportOnly", instead("\x1b[?1;2c"), "", 2},
                                          AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
                                          AnswerCase{"NumberTooLong", instead("\x1b[99999999999;1R"), "", 2},
-                                         AnswerCase{"Late", after(answer_bound + 300ms), "", 2}),
+                                         AnswerCase{"Late", after(answer_bound + 300ms), "", 2},
+                                         AnswerCase{"LateCprForBoth",
+                                                    [](const std::string& answer, int earlier) {
+                                                        auto replies = cpr_for_both(answer, earlier);
+                                                        replies.front().after = answer_bound + 300ms;
+                                                        return replies;
+                                                    },
+                                                    "", 2}),
                          cases::by_name);
 
 // The late answer comes between keys of the line that pause 1 reads: the

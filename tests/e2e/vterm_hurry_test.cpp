@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -65,10 +66,14 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     const auto flood_began = Clock::now();
     const std::string keys(4096, 'x');
     long peak = 0;
+    std::optional<Clock::duration> ask_time;
     const ProcessView program(run.pid());
     while (!run.ended() && Clock::now() - flood_began < patience) {
-        run.type(keys);
+        run.type_some(keys);
         peak = std::max(peak, peak_kib(run.pid()));
+        // The ask is over once the first console write has come.
+        if (!ask_time && run.output().find("Newline test") != std::string::npos)
+            ask_time = Clock::now() - flood_began;
         run.wait_until([] { return false; }, 1ms);
         if (program.ended_with())
             break;
@@ -79,16 +84,21 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     EXPECT_EQ(ending->status, 0);
     EXPECT_LT(flood_time, patience) << "the run lasted as long as the flood";
     RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
+    if (ask_time)
+        RecordProperty("ask_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*ask_time).count()));
     RecordProperty("peak_kib", static_cast<int>(peak));
     // The console's texts all came out (the echo of the flood scrolls them away).
     EXPECT_NE(run.output().find("Should be 2 lines down and left justified"), std::string::npos);
 }
 
-// Raw mode, as a program that left the terminal so would: Enter sends a bare
-// CR, which ends each pause.
-TEST(RawMode, EnterEndsEachPause)
+class BareCr : public testing::TestWithParam<const char*> {};
+
+// Line settings under which Enter sends a bare CR that the terminal does not
+// turn into LF: raw mode, as a program that left the terminal so would, and
+// ICRNL off with line editing on. Enter ends each pause.
+TEST_P(BareCr, EnterEndsEachPause)
 {
-    VtermPty run({.command = {"/bin/sh", "-c", "stty raw -echo; exec \"$0\"", program}});
+    VtermPty run({.command = {"/bin/sh", "-c", std::string("stty ") + GetParam() + "; exec \"$0\"", program}});
     for (int pause = 1; pause <= 2; ++pause) {
         ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << " not reached\n" << testing::PrintToString(run.screen());
         run.type("\r");
@@ -96,7 +106,13 @@ TEST(RawMode, EnterEndsEachPause)
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "Enter did not end the pauses\n" << testing::PrintToString(run.screen());
     EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(run.settings().c_cc[VEOL], 0) << "the line end set for the pauses was left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, BareCr, testing::Values("raw -echo", "-icrnl"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == 'r' ? "Raw" : "IcrnlOff");
+                         });
 
 } // namespace
 } // namespace newline_test::e2e

@@ -129,6 +129,16 @@ bool Pty::write(std::string_view bytes)
     return write_all(master_, bytes);
 }
 
+std::size_t Pty::write_some(std::string_view bytes)
+{
+    for (;;) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
 void Pty::hang_up()
 {
     ::close(master_);

@@ -56,6 +56,8 @@ public:
     // False when not all of `bytes` went in (the program stopped reading
     // for a second, or the terminal is gone).
     bool write(std::string_view bytes);
+    // Writes what the terminal takes now, without waiting; how much it took.
+    std::size_t write_some(std::string_view bytes);
     // Closes the terminal's side, as a terminal that goes away does.
     void hang_up();
 

@@ -67,6 +67,8 @@ public:
     // Writes to the terminal as keys typed at it (Enter is "\r"); false when
     // not all of them went in.
     bool type(std::string_view keys);
+    // Types what the terminal takes now, without waiting; how much it took.
+    std::size_t type_some(std::string_view keys) { return pty_.write_some(keys); }
     // Closes the terminal's side, as a terminal that goes away does.
     void hang_up() { pty_.hang_up(); }
 
