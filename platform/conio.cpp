@@ -18,8 +18,8 @@ int directvideo = 1;
 namespace {
 
 console::Window window;
-// The terminal has told where its cursor stands at least once; until then
-// the window's cursor is a guess, and the terminal's is moved only relatively.
+// The terminal told where its cursor stands at the last ask; otherwise the
+// window's cursor is a guess, and the terminal's is moved only relatively.
 bool cursor_read = false;
 
 // How the console is shown. The environment is read once, at the first
@@ -101,10 +101,11 @@ void take_terminal_state(bool plain)
     const bool moved = cursor_tracking::take_moved();
     const std::string shown = cursor_tracking::take_shown();
     if (moved || resized) {
-        if (const auto cursor = plain ? std::nullopt : terminal::ask_cursor()) {
+        const auto cursor = plain ? std::nullopt : terminal::ask_cursor();
+        cursor_read = cursor.has_value();
+        if (cursor)
             window.cursor = *cursor;
-            cursor_read = true;
-        } else
+        else
             window.follow_terminal(shown);
     }
     window.place_cursor(window.cursor);

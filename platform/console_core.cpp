@@ -48,6 +48,8 @@ void Window::write(std::string_view text, ScreenEffects& effects)
 
 void Window::follow_terminal(std::string_view shown)
 {
+    // The terminal's tab stops as they are set at its reset.
+    constexpr int tab_width = 8;
     bool wrap_pending = false;
     const auto next_row = [&] {
         cursor.column = 1;
@@ -60,6 +62,14 @@ void Window::follow_terminal(std::string_view shown)
         } else if (c == '\r') {
             cursor.column = 1;
             wrap_pending = false;
+        } else if (c == '\b') {
+            cursor.column = std::max(cursor.column - 1, 1);
+            wrap_pending = false;
+        } else if (c == '\t') {
+            if (!wrap_pending)
+                cursor.column = std::min((cursor.column - 1) / tab_width * tab_width + tab_width + 1, size.columns);
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+            // Other control characters show nothing and move nothing.
         } else {
             if (wrap_pending)
                 next_row();

@@ -57,8 +57,9 @@ struct Window {
     // Moves the cursor as the terminal moves its own when it shows `shown`
     // by itself (standard output, the echo of typed keys): a character
     // advances it and wraps only when the next one comes, LF goes to the
-    // left column of the next row, CR to the left column, and the bottom
-    // row scrolls.
+    // left column of the next row, CR to the left column, BS one column
+    // left, a tab to the next of the stops every 8 columns, other control
+    // characters nowhere, and the bottom row scrolls.
     void follow_terminal(std::string_view shown);
 
 private:

@@ -55,9 +55,12 @@ void drop_late_answer(std::string& input);
 // At exit: keys typed ahead that no read of standard input took go back to
 // the terminal's input for whoever reads it next, and an answer still owed
 // is awaited (until two seconds after its question) and taken off it, so
-// that the shell gets the one and not the other.
-// Giving keys back needs TIOCSTI, which some kernels refuse; they are then
-// lost. Echo is off meanwhile: the keys were shown when they were typed.
+// that the shell gets the one and not the other. Echo is off meanwhile: the
+// keys were shown when they were typed.
+// Giving keys back needs TIOCSTI, which some kernels refuse: there the keys
+// kept are lost, and an answer still owed is not awaited, so that no key
+// typed for the shell is read and lost; the answer, if it comes, is the
+// shell's.
 void give_back_input();
 
 // Puts back the terminal's line settings and its own colours; safe to call

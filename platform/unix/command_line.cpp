@@ -13,6 +13,8 @@ namespace dos {
 
 void answer_help_or_version(int argc, char** argv)
 {
+    if (argc < 2)
+        return;
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     const auto answer = help_and_version::answer(words);
     if (!answer)

@@ -46,6 +46,7 @@ ssize_t read_stdin(char* into, std::size_t room)
 
 struct TerminalInput {
     bool echoes = false;
+    bool echoes_controls_as_caret = false; // ECHOCTL
     // Enter sends a bare CR that the terminal does not turn into LF (raw
     // mode, or ICRNL off): the CR ends the line.
     bool cr_ends_lines = false;
@@ -57,6 +58,7 @@ TerminalInput terminal_input()
     if (tcgetattr(STDIN_FILENO, &settings) != 0)
         return {};
     return {.echoes = (settings.c_lflag & ECHO) != 0,
+            .echoes_controls_as_caret = (settings.c_lflag & ECHOCTL) != 0,
             .cr_ends_lines = (settings.c_iflag & (ICRNL | IGNCR)) == 0};
 }
 
@@ -90,11 +92,13 @@ ssize_t read_terminal_line(char* into, std::size_t room)
         terminal::end_line_read();
         if (n <= 0)
             return waiting > 0 ? static_cast<ssize_t>(waiting) : n;
+        // The settings the line was read and echoed with, before dropping a
+        // late answer may put the user's back.
+        const TerminalInput input = terminal_input();
         std::string line(into + waiting, static_cast<std::size_t>(n));
         terminal::drop_late_answer(line);
-        const TerminalInput input = terminal_input();
         if (input.echoes)
-            cursor_tracking::note_shown(line);
+            cursor_tracking::note_shown(text_input::echo_of(line, input.echoes_controls_as_caret));
         if (input.cr_ends_lines)
             std::replace(line.begin(), line.end(), '\r', '\n');
         if (!line.empty() || waiting > 0) {

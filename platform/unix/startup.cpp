@@ -6,6 +6,7 @@
 #include "standard_output.h"
 #include "terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,8 @@ namespace {
 // taken, by /dev/null opened for the opposite direction: every read or write
 // on it then fails as on the closed descriptor, and the console device opened
 // later cannot take the number and turn into standard input or output.
+// Where /dev/null cannot be opened the number stays free: reads and writes
+// on it fail all the same, and the console device keeps off it by itself.
 void hold_closed_standard_streams()
 {
     // Checked in ascending order, so that each open takes the lowest free
@@ -105,7 +108,9 @@ void end_run()
 // the functions of .init_array.
 void start(int argc, char** argv, char**)
 {
-    _argc = argc;
+    // A program started with no words at all (execve with an empty argv)
+    // still has its name's place: no word follows it.
+    _argc = std::max(argc, 1);
     hold_closed_standard_streams();
     // A write to a closed pipe is an error to report, not the end of the run.
     std::signal(SIGPIPE, SIG_IGN);

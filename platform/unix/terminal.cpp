@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,17 +34,26 @@ bool console_line_open = false;
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
 
-// The line settings as the user has them, and the ones in force while
-// `settings_changed` is set: a signal handler puts back the first then.
+// The line settings as the user has them, and those in force while
+// `settings_in_force` names one of the two slots: a signal handler then
+// puts back the first, and after a stop sets again the slot in force. A
+// change fills the slot not in force and then names it, so that a handler
+// finds a whole copy, and the right one, at every instant.
 termios user_settings;
-termios changed_settings;
-volatile sig_atomic_t settings_changed = 0;
-
+termios changed_settings[2];
+volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
 void open_device()
 {
     if (device != Device::unopened)
         return;
     fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Never on a standard stream's number, even where the start-up could
+    // not keep a closed one taken: the console would turn into that stream.
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        const int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = above;
+    }
     if (fd >= 0 && isatty(fd)) {
         device = Device::terminal;
     } else {
@@ -82,21 +92,40 @@ termios late_answer_settings()
     return settings;
 }
 
-bool change_settings(const termios& settings)
+// The line settings, through signals that interrupt the change.
+bool set_settings(const termios& settings)
 {
-    // A handler never sees the copy half made.
-    settings_changed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    changed_settings = settings;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    settings_changed = 1;
-    return tcsetattr(fd, TCSANOW, &settings) == 0;
+    for (;;) {
+        if (tcsetattr(fd, TCSANOW, &settings) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
+bool change_settings(const termios& settings)
+{
+    const int spare = settings_in_force == 1 ? 1 : 0;
+    changed_settings[spare] = settings;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    settings_in_force = spare + 1;
+    return set_settings(settings);
+}
+
+// The user's settings are named as the ones in force before they are set,
+// so that a stop meanwhile sets them again after `fg`, not the ones being
+// left; the handlers go on putting them back until they are.
 void put_back_settings()
 {
-    tcsetattr(fd, TCSANOW, &user_settings);
-    settings_changed = 0;
+    change_settings(user_settings);
+    settings_in_force = 0;
+}
+
+// The user's settings, read afresh unless settings changed here are in
+// force: those are not the user's.
+bool read_user_settings()
+{
+    return settings_in_force != 0 || tcgetattr(fd, &user_settings) == 0;
 }
 
 bool write_all(std::string_view bytes)
@@ -173,7 +202,7 @@ console::Size screen_size()
 
 std::optional<console::Position> ask_cursor()
 {
-    if (!is_terminal() || tcgetattr(fd, &user_settings) != 0)
+    if (!is_terminal() || !read_user_settings())
         return std::nullopt;
     if (!change_settings(answer_settings())) {
         put_back_settings();
@@ -234,7 +263,7 @@ void begin_line_read()
     const bool cr_stays_cr = (now.c_iflag & (ICRNL | IGNCR)) == 0;
     if (!(now.c_lflag & ICANON) || !cr_stays_cr || now.c_cc[VEOL] != _POSIX_VDISABLE)
         return;
-    if (!settings_changed)
+    if (!settings_in_force)
         user_settings = now;
     termios cr_ends_line = now;
     cr_ends_line.c_cc[VEOL] = '\r';
@@ -260,26 +289,51 @@ void drop_late_answer(std::string& input)
         return;
     conversation.drop_late_answers(input);
     // With the answer in, control characters can be echoed as the user has it.
-    if (!conversation.answer_owed() && settings_changed)
+    if (!conversation.answer_owed() && settings_in_force)
         put_back_settings();
 }
 
+namespace {
+
+// Whether the kernel lets keys be put back into the terminal's input
+// (TIOCSTI): Linux refuses it from 6.2 on where dev.tty.legacy_tiocsti is 0,
+// unless the process may administer the system. Tried with a byte that
+// cannot be read, so that the trial puts nothing in: a kernel that allows
+// it fails on the byte, one that refuses says so before.
+bool keys_can_go_back()
+{
+    const long page_size = sysconf(_SC_PAGESIZE);
+    void* const unreadable = mmap(nullptr, static_cast<std::size_t>(page_size), PROT_NONE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (unreadable == MAP_FAILED)
+        return false;
+    const bool allowed = ioctl(fd, TIOCSTI, unreadable) != 0 && errno == EFAULT;
+    munmap(unreadable, static_cast<std::size_t>(page_size));
+    return allowed;
+}
+
+} // namespace
+
 void give_back_input()
 {
-    if (conversation.answer_owed() && change_settings(answer_settings()))
+    // Where keys cannot go back, an answer still owed is not awaited: the
+    // wait would read, and lose, the keys typed for the shell meanwhile.
+    const bool can_give_back =
+        is_terminal() && (conversation.answer_owed() || !conversation.typed().empty()) && keys_can_go_back();
+    if (can_give_back && conversation.answer_owed() && change_settings(answer_settings()))
         conversation.end_run(discipline_of(user_settings));
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
     const std::string keys = conversation.typed().take_all();
     termios unechoed_settings = user_settings;
     unechoed_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (!keys.empty() && change_settings(unechoed_settings)) {
+    if (can_give_back && !keys.empty() && change_settings(unechoed_settings)) {
         for (const char key : keys) {
             if (ioctl(fd, TIOCSTI, &key) != 0)
                 break;
         }
     }
-    if (settings_changed)
+    if (settings_in_force)
         put_back_settings();
 }
 
@@ -287,8 +341,8 @@ void restore()
 {
     if (device != Device::terminal)
         return;
-    if (settings_changed)
-        tcsetattr(fd, TCSANOW, &user_settings);
+    if (settings_in_force)
+        set_settings(user_settings);
     if (colours_set) {
         // Not waited for: output may be stopped (Ctrl-S) until the user goes
         // on, and a handler that waits would hold the run until then.
@@ -316,8 +370,9 @@ bool take_colours_lost()
 
 void resume()
 {
-    if (device == Device::terminal && settings_changed)
-        tcsetattr(fd, TCSANOW, &changed_settings);
+    const int in_force = settings_in_force;
+    if (device == Device::terminal && in_force)
+        set_settings(changed_settings[in_force - 1]);
 }
 
 } // namespace dos::terminal

@@ -301,6 +301,81 @@ TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
     }
 }
 
+// A control key typed at pause 1, where the terminal echoes it as ^A (two
+// columns), and where it echoes it as it is (no column: the line settings
+// meanwhile, awaiting a late answer) on a terminal that never answers. The
+// line ends with Ctrl-D, so that the echo ends the row there and write 5
+// goes on behind it, wrapping at the right edge.
+struct ControlKeyCase {
+    std::string name;
+    std::string term;
+    Answerer answerer;
+    std::string row_end;  // the echo and write 5 up to the right edge
+    std::string next_row; // the rest of write 5's text, from the left edge
+};
+
+class ControlKey : public testing::TestWithParam<ControlKeyCase> {};
+
+TEST_P(ControlKey, EchoIsFollowed)
+{
+    VtermPty run({.command = program_with(), .environment = terminal_environment(GetParam().term),
+                  .answerer = GetParam().answerer});
+    ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+    run.type("ab\x01\x04");
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    const Screen screen = run.screen();
+    const auto wrapped = screen.find_first(GetParam().next_row);
+    ASSERT_TRUE(wrapped) << testing::PrintToString(screen);
+    EXPECT_EQ(wrapped->column, 1) << testing::PrintToString(screen);
+    const std::string above = screen.row_text(wrapped->row - 1);
+    EXPECT_EQ(above.size() >= 74 ? above.substr(74) : above, GetParam().row_end) << testing::PrintToString(screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Echoes, ControlKey,
+                         testing::Values(ControlKeyCase{"AsCaret", "dumb", answer_at_once, "ab^ACR",
+                                                        "/LF testing (forced newline)"},
+                                         ControlKeyCase{"AsItIs", "xterm", never, "abCR/L", "F testing (forced newline)"}),
+                         cases::by_name);
+
+// The settings a late answer is awaited with are not taken for the user's
+// at the next ask: after the run the terminal echoes control characters as
+// ^X again (ECHOCTL), as it did before.
+TEST(NeverAnswering, LeavesTheLineSettingsAsTheyWere)
+{
+    VtermPty run({.command = program_with(), .answerer = never});
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << "\n" << testing::PrintToString(run.screen());
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(run.settings().c_lflag, run.settings_at_start().c_lflag);
+}
+
+// Where the kernel refuses to put keys back into the terminal's input, the
+// run does not wait at exit for the answer still owed: the wait would read
+// the keys typed for the shell meanwhile, with no way to give them back.
+TEST(KeysCannotGoBack, KeysTypedForTheShellAtExitAreLeftToIt)
+{
+    const TempDir dir;
+    const std::string left = dir.file("left");
+    const std::string then = "stty -icanon -echo min 0 time 10 </dev/tty; cat </dev/tty >" + shell_quoted(left);
+    VtermPty run({.command = {"/bin/sh", "-c", "\"$0\" \"$@\"; status=$?; " + then + "\nexit $status",
+                              TIOCSTI_REFUSING_LAUNCHER, program},
+                  .input_file = "/dev/null",
+                  .answerer = never});
+    // The program's last text, the second of that sentence, is out: it is ending.
+    const std::string last = "Should be 2 lines down and left justified";
+    ASSERT_TRUE(run.wait_until([&] { return run.output().find(last) != run.output().rfind(last); }))
+        << testing::PrintToString(run.screen());
+    run.type("echo hi\r");
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(read_file(left), "echo hi\n");
+}
+
 // With standard input elsewhere nothing reads the terminal during the run.
 // A terminal that never answers is asked once, and the run ends by itself
 // (its time is the benchmark's).

@@ -83,6 +83,41 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ControlBytesTakeOneCell", {4, 1}, {1, 1}, std::string("\x1b\t\x7f", 3), {4, 1}, 0, {"???."}}),
     newline_test::cases::by_name);
 
+struct FollowCase {
+    const char* name;
+    Position start;
+    std::string shown;
+    Position cursor;
+};
+
+class FollowTerminal : public testing::TestWithParam<FollowCase> {};
+
+// Where a terminal of 20 columns by 3 rows leaves its cursor after showing
+// text by itself: its echo, standard output.
+TEST_P(FollowTerminal, EndsWhereTheTerminalLeavesItsCursor)
+{
+    const FollowCase& c = GetParam();
+    Window window{{20, 3}, {}, 11};
+    window.place_cursor(c.start);
+    window.follow_terminal(c.shown);
+    EXPECT_EQ(window.cursor, c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowTerminal,
+    testing::Values(FollowCase{"CharactersAdvance", {2, 1}, "abc", {5, 1}},
+                    FollowCase{"LastColumnWrapsWithTheNextCharacter", {19, 1}, "ab", {20, 1}},
+                    FollowCase{"WrapThenCharacter", {19, 1}, "abc", {2, 2}},
+                    FollowCase{"LfStartsTheNextRow", {4, 1}, "a\n", {1, 2}},
+                    FollowCase{"BottomRowScrolls", {4, 3}, "\n\n", {1, 3}},
+                    FollowCase{"CrReturns", {4, 2}, "a\r", {1, 2}},
+                    FollowCase{"ControlCharactersMoveNothing", {2, 1}, std::string("\x01\x1b\x7f", 3), {2, 1}},
+                    FollowCase{"CaretEchoIsTwoColumns", {2, 1}, "^A", {4, 1}},
+                    FollowCase{"BackspaceMovesLeft", {3, 1}, "\b\b\b", {1, 1}},
+                    FollowCase{"TabGoesToTheNextStop", {1, 1}, "\ta\t", {17, 1}},
+                    FollowCase{"TabStopsAtTheLastColumn", {15, 2}, "\t\t", {20, 2}}),
+    newline_test::cases::by_name);
+
 // The console phase of the newline test on an 80-column window, answered at
 // pause 1 with Enter alone, against the positions a user is told to expect.
 TEST(WindowWrite, NewlineTestConsolePhase)
