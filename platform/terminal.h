@@ -1,7 +1,11 @@
 // The console device: the process's controlling terminal, even when standard
 // input and output are redirected, or standard error when there is none.
-// It only moves bytes and answers questions; what the bytes mean is decided
-// elsewhere.
+// It sends the console's bytes, asks the terminal where its cursor stands
+// (through the conversation, which it links to the terminal), keeps the
+// keys typed meanwhile for standard input and gives back at exit those no
+// read took, and changes the terminal's line settings for the ask and for
+// line reads, with their restoring at signals. What the console's bytes
+// mean is decided elsewhere.
 #pragma once
 
 #include "console_core.h"

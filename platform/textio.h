@@ -15,8 +15,11 @@ int getchar();
 
 // Refills standard input's buffer and takes its first character: one typed
 // line at a terminal, up to 512 bytes otherwise, with every CR dropped.
-// Input from a file or pipe ends for good at a 0x1A byte; after that or a
-// read error every call returns end_of_file at once.
+// A 0x1A byte (Ctrl-Z) ends the input for good where the system makes it
+// the end of text input: in a file or pipe, and at the Windows console, but
+// not at a Unix terminal, where Ctrl-D ends the input and Ctrl-Z suspends
+// the program. After that or a read error every call returns end_of_file
+// at once.
 int _fgetc();
 
 } // namespace dos

@@ -20,13 +20,18 @@ void answer_help_or_version(int argc, char** argv)
     if (!answer)
         return;
     if (const int error = write_fully(STDOUT_FILENO, *answer)) {
-        std::string message = "newline-test: standard output: ";
-        message += std::strerror(error);
-        message += '\n';
-        write_fully(STDERR_FILENO, message);
+        tell_standard_output_error(error);
         _exit(1);
     }
     _exit(0);
+}
+
+void tell_standard_output_error(int error)
+{
+    std::string message = "newline-test: standard output: ";
+    message += std::strerror(error);
+    message += '\n';
+    write_fully(STDERR_FILENO, message);
 }
 
 } // namespace dos

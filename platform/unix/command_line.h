@@ -10,4 +10,8 @@ namespace dos {
 // and the words are the program's.
 void answer_help_or_version(int argc, char** argv);
 
+// The line on standard error that tells that standard output failed with
+// `error`, for the answer above and for the run's end alike.
+void tell_standard_output_error(int error);
+
 } // namespace dos

@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace dos {
@@ -96,10 +94,7 @@ void end_run()
     standard_output::flush();
     if (const int error = standard_output::error()) {
         terminal::end_console_line_on_standard_error();
-        std::string message = "newline-test: standard output: ";
-        message += std::strerror(error);
-        message += '\n';
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
+        tell_standard_output_error(error);
         _exit(1);
     }
 }

@@ -94,7 +94,7 @@ public:
     }
 
     // The write ends with the cursor at `cursor`, all of it in the buffer.
-    void finish(console::Position cursor)
+    void end_write(console::Position cursor)
     {
         write_composed();
         SetConsoleCursorPosition(buffer_, cell_of(cursor));
@@ -188,7 +188,7 @@ int cprintf(const char* format, ...)
 
     ScreenBuffer screen(buffer, info, directvideo == 0);
     window.write(text, screen);
-    screen.finish(window.cursor);
+    screen.end_write(window.cursor);
     return static_cast<int>(text.size());
 }
 

@@ -93,7 +93,7 @@ BOOL WINAPI on_console_event(DWORD)
 
 // At exit: standard output's buffer is written out, and a failure of any
 // standard-output write is told on standard error and in the exit status.
-void finish()
+void end_run()
 {
     standard_output::flush();
     if (const int error = standard_output::error())
@@ -108,7 +108,7 @@ struct Startup {
         _argc = static_cast<int>(words.size());
         answer_help_or_version(words);
         SetConsoleCtrlHandler(on_console_event, TRUE);
-        std::atexit(finish);
+        std::atexit(end_run);
     }
 } startup;
 
