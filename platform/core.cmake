@@ -1,8 +1,8 @@
 # The platform's pure core: the console window, the bytes that show it on a
-# terminal, the reader of the terminal's cursor reports, text-mode input,
-# formatting and the answers to --help and --version. Nothing in it touches
-# a device. Included by the program's build
-# and by the fuzz targets' own.
+# terminal, the reader of the terminal's cursor reports, text-mode input and
+# output, formatting and the answers to --help and --version. Nothing in it
+# touches a device. Included by the program's build and by the fuzz targets'
+# own.
 add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_core.cpp
@@ -12,6 +12,7 @@ add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/help_and_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plain_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/typed_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vt_encoder.cpp)
 target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -14,6 +14,33 @@ Block translate(char* bytes, std::size_t length, bool ctrl_z_ends)
     return {kept, false};
 }
 
+int InputBuffer::next(Read read, bool ctrl_z_ends)
+{
+    if (next_ < filled_)
+        return static_cast<unsigned char>(bytes_[next_++]);
+    return refill(read, ctrl_z_ends);
+}
+
+int InputBuffer::refill(Read read, bool ctrl_z_ends)
+{
+    while (!ended_for_good_) {
+        const long n = read(bytes_, size);
+        if (n == 0)
+            return end_of_input; // the next call tries again
+        if (n < 0) {
+            ended_for_good_ = true;
+            break;
+        }
+        const Block block = translate(bytes_, static_cast<std::size_t>(n), ctrl_z_ends);
+        ended_for_good_ = block.ended;
+        next_ = 0;
+        filled_ = block.length;
+        if (filled_ > 0)
+            return static_cast<unsigned char>(bytes_[next_++]);
+    }
+    return end_of_input;
+}
+
 std::string echo_of(std::string_view keys, bool controls_as_caret)
 {
     std::string shown;

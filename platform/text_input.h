@@ -1,4 +1,5 @@
-// Text-mode translation of bytes read from standard input.
+// Text-mode input: the translation of bytes read from standard input, and
+// the buffer they are taken from.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,32 @@ struct Block {
 // Drops every CR from the `length` bytes at `bytes`, moving the rest to the
 // front; with `ctrl_z_ends` set, stops at the first 0x1A byte.
 Block translate(char* bytes, std::size_t length, bool ctrl_z_ends);
+
+// Standard input's buffer, from which characters are taken one at a time:
+// each refill holds what one read of the system gave, with every CR
+// dropped, and, where `ctrl_z_ends`, up to a 0x1A byte, which ends the
+// input for good.
+class InputBuffer {
+public:
+    static constexpr std::size_t size = 512;
+    static constexpr int end_of_input = -1;
+    // Reads up to `room` bytes into `into`: how many, 0 at the input's end
+    // (the next read tries again), less than 0 on an error (for good).
+    using Read = long (*)(char* into, std::size_t room);
+
+    // The next character (0 to 255), refilling the buffer when it is
+    // empty; end_of_input when there is none.
+    int next(Read read, bool ctrl_z_ends);
+    // Refills the buffer and takes its first character; end_of_input at
+    // once after the input has ended for good.
+    int refill(Read read, bool ctrl_z_ends);
+
+private:
+    char bytes_[size];
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool ended_for_good_ = false;
+};
 
 // How a terminal's echo shows typed keys: as they are, except control
 // characters other than LF and tab as ^X where `controls_as_caret` is set

@@ -10,7 +10,7 @@ if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
                       "(Debian's libncurses-dev): scripts/install-deps.sh installs it.")
 endif()
 add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/unix/terminal_description.cpp)
-target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${TERMINFO_INCLUDE_DIR})
+target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR}/unix PRIVATE ${TERMINFO_INCLUDE_DIR})
 target_link_libraries(terminal_description PRIVATE ${TERMINFO_LIBRARY})
 
 # The start-up and exit run before and after `main` whatever the program
@@ -24,8 +24,8 @@ target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # The platform the program runs on: console library, standard streams,
 # the terminal device, start-up and exit.
 add_library(platform STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/conio.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cursor_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_tracking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/terminal.cpp

@@ -15,17 +15,21 @@
 
 namespace dos {
 
+static_assert(end_of_file == text_input::InputBuffer::end_of_input);
+
 namespace {
 
-constexpr std::size_t buffer_size = 512;
-
-char buffer[buffer_size];
-std::size_t next = 0;
-std::size_t filled = 0;
-bool ended_for_good = false;
+text_input::InputBuffer buffer;
 
 enum class Source { unexamined, terminal, other };
 Source source = Source::unexamined;
+
+Source examined_source()
+{
+    if (source == Source::unexamined)
+        source = isatty(STDIN_FILENO) ? Source::terminal : Source::other;
+    return source;
+}
 
 ssize_t read_stdin(char* into, std::size_t room)
 {
@@ -110,36 +114,30 @@ ssize_t read_terminal_line(char* into, std::size_t room)
 
 } // namespace
 
+namespace {
+
+long read_standard_input(char* into, std::size_t room)
+{
+    return examined_source() == Source::terminal ? read_terminal_line(into, room) : read_stdin(into, room);
+}
+
+// A 0x1A typed at a terminal is an ordinary character: there Ctrl-D ends
+// the input and Ctrl-Z suspends the program.
+bool ctrl_z_ends()
+{
+    return examined_source() != Source::terminal;
+}
+
+} // namespace
+
 int _fgetc()
 {
-    while (!ended_for_good) {
-        if (source == Source::unexamined)
-            source = isatty(STDIN_FILENO) ? Source::terminal : Source::other;
-        const ssize_t n = source == Source::terminal ? read_terminal_line(buffer, buffer_size)
-                                                     : read_stdin(buffer, buffer_size);
-        if (n == 0)
-            return end_of_file; // the next call tries again
-        if (n < 0) {
-            ended_for_good = true;
-            break;
-        }
-        // A 0x1A typed at a terminal is an ordinary character: there Ctrl-D
-        // ends the input and Ctrl-Z suspends the program.
-        const auto block = text_input::translate(buffer, static_cast<std::size_t>(n), source != Source::terminal);
-        ended_for_good = block.ended;
-        next = 0;
-        filled = block.length;
-        if (filled > 0)
-            return static_cast<unsigned char>(buffer[next++]);
-    }
-    return end_of_file;
+    return buffer.refill(read_standard_input, ctrl_z_ends());
 }
 
 int getchar()
 {
-    if (next < filled)
-        return static_cast<unsigned char>(buffer[next++]);
-    return _fgetc();
+    return buffer.next(read_standard_input, ctrl_z_ends());
 }
 
 } // namespace dos

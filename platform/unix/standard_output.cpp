@@ -4,6 +4,7 @@
 
 #include "cursor_tracking.h"
 #include "format.h"
+#include "text_output.h"
 #include "write_fully.h"
 
 #include <sys/stat.h>
@@ -13,14 +14,11 @@ namespace dos {
 
 namespace {
 
-constexpr std::size_t buffer_size = 512;
-
 // A terminal is a character device on which output also moves the cursor.
 enum class Device { unexamined, terminal, character, other };
 Device device = Device::unexamined;
 
-char buffer[buffer_size];
-std::size_t buffered = 0;
+text_output::Buffer buffer;
 // Sticky: after the first failure nothing more is written, so that a file
 // never holds output with a gap in it.
 int first_error = 0;
@@ -40,15 +38,6 @@ void write_out(const char* bytes, std::size_t length)
         first_error = write_fully(STDOUT_FILENO, {bytes, length});
 }
 
-void put_buffered(char byte)
-{
-    if (buffered == buffer_size) {
-        write_out(buffer, buffered);
-        buffered = 0;
-    }
-    buffer[buffered++] = byte;
-}
-
 } // namespace
 
 int printf(const char* format, ...)
@@ -61,22 +50,12 @@ int printf(const char* format, ...)
     if (device == Device::unexamined)
         examine_device();
     if (device != Device::other) {
-        std::string translated;
-        translated.reserve(text.size() * 2);
-        for (const char c : text) {
-            if (c == '\n')
-                translated += '\r';
-            translated += c;
-        }
+        const std::string translated = text_output::with_cr_before_lf(text);
         write_out(translated.data(), translated.size());
         if (device == Device::terminal)
             cursor_tracking::note_shown(translated);
     } else {
-        for (const char c : text) {
-            if (c == '\n')
-                put_buffered('\r');
-            put_buffered(c);
-        }
+        buffer.add(text, write_out);
     }
     return static_cast<int>(text.size());
 }
@@ -85,8 +64,7 @@ namespace standard_output {
 
 void flush()
 {
-    write_out(buffer, buffered);
-    buffered = 0;
+    buffer.flush(write_out);
 }
 
 int error()

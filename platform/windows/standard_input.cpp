@@ -11,14 +11,11 @@
 
 namespace dos {
 
+static_assert(end_of_file == text_input::InputBuffer::end_of_input);
+
 namespace {
 
-constexpr DWORD buffer_size = 512;
-
-char buffer[buffer_size];
-std::size_t next = 0;
-std::size_t filled = 0;
-bool ended_for_good = false;
+text_input::InputBuffer buffer;
 
 HANDLE input()
 {
@@ -29,13 +26,13 @@ HANDLE input()
 // and its CR LF. A Ctrl-C or Ctrl-Break aborts the read; the control
 // handler then ends the run, and meanwhile the pause goes on waiting.
 // Returns the bytes read, 0 when the console gave none, -1 on an error.
-long read_console_line()
+long read_console_line(char* into, std::size_t room)
 {
     const console_modes::Needed line_input(input(), ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
     for (;;) {
         DWORD read = 0;
         SetLastError(ERROR_SUCCESS);
-        const BOOL done = ReadConsoleA(input(), buffer, buffer_size, &read, nullptr);
+        const BOOL done = ReadConsoleA(input(), into, static_cast<DWORD>(room), &read, nullptr);
         if (GetLastError() == ERROR_OPERATION_ABORTED)
             continue;
         if (!done)
@@ -46,10 +43,10 @@ long read_console_line()
 
 // Up to a buffer's worth from a file or pipe. A pipe whose writer has
 // closed it is at its end, not in error.
-long read_other()
+long read_other(char* into, std::size_t room)
 {
     DWORD read = 0;
-    if (ReadFile(input(), buffer, buffer_size, &read, nullptr))
+    if (ReadFile(input(), into, static_cast<DWORD>(room), &read, nullptr))
         return static_cast<long>(read);
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
@@ -62,31 +59,23 @@ bool is_console(HANDLE handle)
 
 } // namespace
 
+namespace {
+
+long read_standard_input(char* into, std::size_t room)
+{
+    return is_console(input()) ? read_console_line(into, room) : read_other(into, room);
+}
+
+} // namespace
+
 int _fgetc()
 {
-    while (!ended_for_good) {
-        const long n = is_console(input()) ? read_console_line() : read_other();
-        if (n == 0)
-            return end_of_file; // the next call tries again
-        if (n < 0) {
-            ended_for_good = true;
-            break;
-        }
-        const auto block = text_input::translate(buffer, static_cast<std::size_t>(n), true);
-        ended_for_good = block.ended;
-        next = 0;
-        filled = block.length;
-        if (filled > 0)
-            return static_cast<unsigned char>(buffer[next++]);
-    }
-    return end_of_file;
+    return buffer.refill(read_standard_input, true);
 }
 
 int getchar()
 {
-    if (next < filled)
-        return static_cast<unsigned char>(buffer[next++]);
-    return _fgetc();
+    return buffer.next(read_standard_input, true);
 }
 
 } // namespace dos

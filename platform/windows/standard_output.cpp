@@ -5,6 +5,7 @@
 
 #include "console_modes.h"
 #include "format.h"
+#include "text_output.h"
 #include "write_fully.h"
 
 #include <windows.h>
@@ -13,14 +14,11 @@ namespace dos {
 
 namespace {
 
-constexpr std::size_t buffer_size = 512;
-
 // A character device (the console, NUL) takes each write at once.
 enum class Device { unexamined, character, other };
 Device device = Device::unexamined;
 
-char buffer[buffer_size];
-std::size_t buffered = 0;
+text_output::Buffer buffer;
 // Sticky: after the first failure nothing more is written, so that a file
 // never holds output with a gap in it.
 DWORD first_error = 0;
@@ -41,15 +39,6 @@ void write_out(const char* bytes, std::size_t length)
         first_error = write_fully(output(), {bytes, length});
 }
 
-void put_buffered(char byte)
-{
-    if (buffered == buffer_size) {
-        write_out(buffer, buffered);
-        buffered = 0;
-    }
-    buffer[buffered++] = byte;
-}
-
 } // namespace
 
 int printf(const char* format, ...)
@@ -62,24 +51,14 @@ int printf(const char* format, ...)
     if (device == Device::unexamined)
         examine_device();
     if (device != Device::other) {
-        std::string translated;
-        translated.reserve(text.size() * 2);
-        for (const char c : text) {
-            if (c == '\n')
-                translated += '\r';
-            translated += c;
-        }
+        const std::string translated = text_output::with_cr_before_lf(text);
         // The console shows CR and LF as moves of its cursor only in
         // processed output mode, and wraps at its right edge only in wrap
         // mode; other devices have no mode.
         const console_modes::Needed processed(output(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
         write_out(translated.data(), translated.size());
     } else {
-        for (const char c : text) {
-            if (c == '\n')
-                put_buffered('\r');
-            put_buffered(c);
-        }
+        buffer.add(text, write_out);
     }
     return static_cast<int>(text.size());
 }
@@ -88,8 +67,7 @@ namespace standard_output {
 
 void flush()
 {
-    write_out(buffer, buffered);
-    buffered = 0;
+    buffer.flush(write_out);
 }
 
 int error()

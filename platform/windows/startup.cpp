@@ -5,6 +5,7 @@
 #include "console_modes.h"
 #include "help_and_version.h"
 #include "standard_output.h"
+#include "text_output.h"
 #include "write_fully.h"
 
 #include <cstdlib>
@@ -70,13 +71,7 @@ void answer_help_or_version(const std::vector<std::string>& words)
     const auto answer = help_and_version::answer(after_name);
     if (!answer)
         return;
-    std::string text;
-    for (const char c : *answer) {
-        if (c == '\n')
-            text += '\r';
-        text += c;
-    }
-    if (const DWORD error = write_fully(GetStdHandle(STD_OUTPUT_HANDLE), text))
+    if (const DWORD error = write_fully(GetStdHandle(STD_OUTPUT_HANDLE), text_output::with_cr_before_lf(*answer)))
         fail_on_standard_output(error);
     std::_Exit(0);
 }

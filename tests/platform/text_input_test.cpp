@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 
 #include <string>
+#include <vector>
 
 namespace dos::text_input {
 namespace {
@@ -67,6 +70,70 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"ControlsAsCaret", "\x01\x1b[A\x7f", true, "^A^[[A^?"},
         EchoCase{"ControlsRawWithoutEchoctl", "\x01\x1b[A", false, "\x01\x1b[A"}),
     newline_test::cases::by_name);
+
+// What successive reads give: bytes, or nothing (the input's end) or an
+// error, as a size of 0 or -1 with no bytes.
+struct ScriptedRead {
+    std::string bytes;
+    long result;
+};
+std::vector<ScriptedRead> script;
+std::size_t reads = 0;
+
+long scripted(char* into, std::size_t room)
+{
+    if (reads == script.size())
+        return -1;
+    const ScriptedRead& read = script[reads++];
+    const std::size_t length = std::min(read.bytes.size(), room);
+    read.bytes.copy(into, length);
+    return read.result > 0 ? static_cast<long>(length) : read.result;
+}
+
+// Reads characters until `count` are taken, through next() as getchar does.
+std::string take(InputBuffer& buffer, int count, bool ctrl_z_ends)
+{
+    std::string taken;
+    for (int i = 0; i < count; ++i) {
+        const int c = buffer.next(scripted, ctrl_z_ends);
+        taken += c == InputBuffer::end_of_input ? std::string("<end>") : std::string(1, static_cast<char>(c));
+    }
+    return taken;
+}
+
+TEST(InputBuffer, TakesLeftoversFirstAndRefillsWhenEmpty)
+{
+    script = {{"ab\r\n", 1}, {"c\n", 1}};
+    reads = 0;
+    InputBuffer buffer;
+    EXPECT_EQ(take(buffer, 3, false), "ab\n");
+    EXPECT_EQ(reads, 1u);
+    EXPECT_EQ(take(buffer, 2, false), "c\n");
+}
+
+TEST(InputBuffer, EndOfInputReadsAgainButCtrlZAndErrorsEndForGood)
+{
+    script = {{"", 0}, {"x", 1}, {std::string("y\x1az", 3), 1}, {"never read", 1}};
+    reads = 0;
+    InputBuffer buffer;
+    EXPECT_EQ(take(buffer, 4, true), "<end>xy<end>");
+    EXPECT_EQ(take(buffer, 1, true), "<end>");
+    EXPECT_EQ(reads, 3u);
+
+    script = {{"", -1}, {"never read", 1}};
+    reads = 0;
+    InputBuffer failed;
+    EXPECT_EQ(take(failed, 2, false), "<end><end>");
+    EXPECT_EQ(reads, 1u);
+}
+
+TEST(InputBuffer, ABlockOfCrsOnlyIsReadPast)
+{
+    script = {{"\r\r", 1}, {"a", 1}};
+    reads = 0;
+    InputBuffer buffer;
+    EXPECT_EQ(buffer.refill(scripted, false), 'a');
+}
 
 } // namespace
 } // namespace dos::text_input
