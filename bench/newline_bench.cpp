@@ -50,19 +50,6 @@ Session base(const std::string& binary, const Path& path)
     return s;
 }
 
-// Questions sent together (the cursor asked in both its forms) count as one.
-int queries(const Recording& r)
-{
-    int asked = 0;
-    bool after_query = false;
-    for (const Sequence& s : r.sequences) {
-        const bool query = s.origin == Origin::program && s.kind == Kind::query;
-        asked += query && !after_query;
-        after_query = query;
-    }
-    return asked;
-}
-
 void report_queries(const std::string& binary)
 {
     struct Setting {

@@ -44,19 +44,6 @@ Session interactive(std::vector<std::string> arguments)
     return s;
 }
 
-// Questions sent together (the cursor asked in both its forms) count as one.
-int queries(const Recording& r)
-{
-    int asked = 0;
-    bool after_query = false;
-    for (const Sequence& s : r.sequences) {
-        const bool query = s.origin == Origin::program && s.kind == Kind::query;
-        asked += query && !after_query;
-        after_query = query;
-    }
-    return asked;
-}
-
 // Each sequence that changed nothing, at the end of what came just before it.
 std::string changing_nothing(const Recording& r, Kind kind)
 {

@@ -158,4 +158,16 @@ Recording record(const Session& session)
     return recording;
 }
 
+int queries(const Recording& r)
+{
+    int asked = 0;
+    bool after_query = false;
+    for (const Sequence& s : r.sequences) {
+        const bool query = s.origin == Origin::program && s.kind == Kind::query;
+        asked += query && !after_query;
+        after_query = query;
+    }
+    return asked;
+}
+
 } // namespace newline_test::bytes

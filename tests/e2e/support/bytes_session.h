@@ -61,4 +61,8 @@ struct Recording {
 
 Recording record(const Session& session);
 
+// The questions the program asked; questions sent together (the cursor
+// asked in both its forms) count as one.
+int queries(const Recording& r);
+
 } // namespace newline_test::bytes
