@@ -1,12 +1,15 @@
 #include "typed_keys.h"
 
+#include "case_names.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace dos::console {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 struct EditCase {
     const char* name;
@@ -17,11 +20,6 @@ struct EditCase {
     std::string echo;
     LineDiscipline discipline{};
 };
-
-void PrintTo(const EditCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EditingTypedKeys : public testing::TestWithParam<EditCase> {};
 
@@ -58,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"EraseEchoedAsItself", "ab", "\x7f", "a", "^?", erase_not_rubbed_out},
                     EditCase{"NothingEditedInRawMode", "", "x\x7f", "x\x7f", "x^?", raw},
                     EditCase{"NoEcho", "ab", "\x7f" "c\n", "ac\n", "", unechoed}),
-    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    newline_test::cases::by_name);
 
 TEST(TypedKeysCapacity, KeysBeyondItAreDropped)
 {

@@ -5,6 +5,7 @@
 //
 // Where wine's console is known to behave otherwise than Windows', the
 // expectation says so at its place; the program is written for Windows.
+#include "case_names.h"
 #include "support/expected_screen.h"
 #include "support/program_texts.h"
 
@@ -23,6 +24,8 @@
 
 namespace newline_test::e2e {
 namespace {
+
+using newline_test::cases::PrintTo;
 
 // The console's default attributes, unless a case says otherwise: light
 // grey on black.
@@ -332,11 +335,6 @@ struct ConsoleCase {
     unsigned attributes = light_grey_on_black;
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // Lines that were on the screen before a run that starts on the bottom row.
 const std::vector<std::string> earlier = {"C:\\> rem lines from before", "C:\\> newline-test"};
 
@@ -468,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Standard output and the echo show in the console's
                     // own colours, here bright white on blue.
                     ConsoleCase{"BottomRowInTheConsolesColours80", {80, 25}, 25, 25, "", worked, "Enter", 0x1F}),
-    [](const testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Standard input from a file: neither pause waits, whatever the file holds.
@@ -477,11 +475,6 @@ struct InputCase {
     const char* name;
     std::string_view contents;
 };
-
-void PrintTo(const InputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class InputFromFile : public testing::TestWithParam<InputCase> {};
 
@@ -505,7 +498,7 @@ TEST_P(InputFromFile, NeitherPauseWaits)
 INSTANTIATE_TEST_SUITE_P(Input, InputFromFile,
                          testing::Values(InputCase{"TwoLines", "yes\r\nno\r\n"}, InputCase{"Empty", ""},
                                          InputCase{"CtrlZAfterOneCharacter", std::string_view("a\x1a b", 4)}),
-                         [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+                         cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Standard output to a file: the console phase alone is shown, and the file
@@ -571,11 +564,6 @@ struct BreakCase {
     Layout shown;
 };
 
-void PrintTo(const BreakCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // Writes 1 to 4, the cursor below the end of "More text".
 Layout up_to_pause_1()
 {
@@ -619,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BreakCase{"AtPause1", false, {75, 8}, up_to_pause_1()},
                     BreakCase{"AtPause2WithOutputToFile", true, {42, 11},
                               console_route_only(enter_at_each_pause(80), {42, 10})}),
-    [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // ---------------------------------------------------------------------------
 // --help, -h and --version as the only word: an answer on standard output,
@@ -630,11 +618,6 @@ struct QuestionCase {
     std::vector<std::string> words;
     std::string_view answer_starts;
 };
-
-void PrintTo(const QuestionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Question : public testing::TestWithParam<QuestionCase> {};
 
@@ -658,7 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QuestionCase{"Help", {"--help"}, "Usage: newline-test [WORD]...\r\n"},
                     QuestionCase{"ShortHelp", {"-h"}, "Usage: newline-test [WORD]...\r\n"},
                     QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"}),
-    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+    cases::by_name);
 
 // Three words, "--help" the first of them: a run like any other with words.
 TEST(CommandLine, MoreWordsStartARun)
