@@ -73,6 +73,43 @@ struct StartCase {
     bool key_at_pause_1 = false;
 };
 
+// A known difference: a terminal that never answers, the run started after
+// the prompt on 40 columns. The program cannot learn that the prompt took two
+// columns, so it counts from the left edge: the terminal wraps the long
+// sentence two characters before the program expects, the program's own
+// move to the next row comes after that, and the texts placed by line feeds
+// alone stand two columns left of their place until pause 1's Enter starts
+// a line.
+Layout never_answers_after_prompt_40()
+{
+    return Layout{
+        .texts =
+            {
+                {0, 1, "$ ", Ink::plain},
+                {0, 3, "Newline test"},
+                {2, 15, "This should be 2 lines dow"},
+                {3, 1, "n "},
+                {4, 1, "and left justified"},
+                {7, 19, "Test #2"},
+                {8, 26, "More text"},
+                {10, 1, "CR/LF testing (forced newline)"},
+                {12, 1, "Should be 2 lines down and left justifie"},
+                {13, 1, "d"},
+                {13, 2, "Printf test", Ink::plain},
+                {15, 1, "This should be 2 lines down and left jus", Ink::plain},
+                {16, 1, "tified", Ink::plain},
+                {19, 1, "Test #2", Ink::plain},
+                {20, 1, "More text", Ink::plain},
+                {22, 1, "CR/LF testing (forced newline)", Ink::plain},
+                {24, 1, "Should be 2 lines down and left justifie", Ink::plain},
+                {25, 1, "d", Ink::plain},
+            },
+        .pause_1 = {35, 9},
+        .pause_2 = {1, 21},
+        .end = {1, 26},
+    };
+}
+
 const StartCase starts[] = {
     {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
     {"Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
@@ -80,7 +117,10 @@ const StartCase starts[] = {
     {"MidRow40", {40, 30}, 2, "$ ", after_prompt(40)},
     {"BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
     {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
+    {"NeverAnswersTop80", {80, 30}, 1, "", enter_at_each_pause(80), false},
+    {"NeverAnswersTop40", {40, 30}, 1, "", enter_at_each_pause(40), false},
     {"NeverAnswersMidRow80", {80, 30}, 2, "$ ", after_prompt(80), false},
+    {"NeverAnswersMidRow40", {40, 30}, 2, "$ ", never_answers_after_prompt_40(), false},
     {"NeverAnswersBottomRow80", {80, 30}, 30, "", enter_at_each_pause(80), false},
     {"NeverAnswersBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), false},
     // screen shows no direct colour: the 16 colours it does show are used.
