@@ -29,13 +29,18 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     if (!answers_)
         return std::nullopt;
     // What came before the question: keys, and answers owed to earlier ones.
+    // No more than the keys kept can hold and as much again: reports that
+    // are dropped rather than kept (late, garbled) may keep coming from a
+    // terminal that floods them, and must not hold the question back.
     awaiting_ = false;
+    std::size_t read_before = 0;
     for (std::string input = link_.receive(link_.now(), piece); !input.empty();
          input = link_.receive(link_.now(), piece)) {
         for (const char c : input)
             take(static_cast<unsigned char>(c));
         typed_.add_edited(std::exchange(reader_.typed, {}));
-        if (typed_.size() == TypedKeys::capacity)
+        read_before += input.size();
+        if (typed_.size() == TypedKeys::capacity || read_before >= 2 * piece)
             break;
     }
 
