@@ -92,52 +92,52 @@ Layout after_prompt(int columns)
 {
     if (columns == 40) {
         return Layout{
+            .texts =
+                {
+                    {0, 1, "$ ", Ink::plain},
+                    {0, 3, "Newline test"},
+                    {2, 15, "This should be 2 lines dow"},
+                    {3, 1, "n and left justified"},
+                    {6, 21, "Test #2"},
+                    {7, 28, "More text"},
+                    {9, 1, "CR/LF testing (forced newline)"},
+                    {11, 1, "Should be 2 lines down and left justifie"},
+                    {12, 1, "d"},
+                    {12, 2, "Printf test", Ink::plain},
+                    {14, 1, "This should be 2 lines down and left jus", Ink::plain},
+                    {15, 1, "tified", Ink::plain},
+                    {18, 1, "Test #2", Ink::plain},
+                    {19, 1, "More text", Ink::plain},
+                    {21, 1, "CR/LF testing (forced newline)", Ink::plain},
+                    {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
+                    {24, 1, "d", Ink::plain},
+                },
+            .pause_1 = {37, 8},
+            .pause_2 = {1, 20},
+            .end = {1, 25},
+        };
+    }
+    return Layout{
         .texts =
             {
                 {0, 1, "$ ", Ink::plain},
                 {0, 3, "Newline test"},
-                {2, 15, "This should be 2 lines dow"},
-                {3, 1, "n and left justified"},
-                {6, 21, "Test #2"},
-                {7, 28, "More text"},
-                {9, 1, "CR/LF testing (forced newline)"},
-                {11, 1, "Should be 2 lines down and left justifie"},
-                {12, 1, "d"},
-                {12, 2, "Printf test", Ink::plain},
-                {14, 1, "This should be 2 lines down and left jus", Ink::plain},
-                {15, 1, "tified", Ink::plain},
-                {18, 1, "Test #2", Ink::plain},
-                {19, 1, "More text", Ink::plain},
-                {21, 1, "CR/LF testing (forced newline)", Ink::plain},
-                {23, 1, "Should be 2 lines down and left justifie", Ink::plain},
-                {24, 1, "d", Ink::plain},
+                {2, 15, "This should be 2 lines down and left justified"},
+                {5, 61, "Test #2"},
+                {6, 68, "More text"},
+                {8, 1, "CR/LF testing (forced newline)"},
+                {10, 1, "Should be 2 lines down and left justified"},
+                {10, 42, "Printf test", Ink::plain},
+                {12, 1, "This should be 2 lines down and left justified", Ink::plain},
+                {15, 1, "Test #2", Ink::plain},
+                {16, 1, "More text", Ink::plain},
+                {18, 1, "CR/LF testing (forced newline)", Ink::plain},
+                {20, 1, "Should be 2 lines down and left justified", Ink::plain},
             },
-        .pause_1 = {37, 8},
-        .pause_2 = {1, 20},
-        .end = {1, 25},
+        .pause_1 = {77, 7},
+        .pause_2 = {1, 17},
+        .end = {1, 21},
     };
-    }
-    return Layout{
-    .texts =
-        {
-            {0, 1, "$ ", Ink::plain},
-            {0, 3, "Newline test"},
-            {2, 15, "This should be 2 lines down and left justified"},
-            {5, 61, "Test #2"},
-            {6, 68, "More text"},
-            {8, 1, "CR/LF testing (forced newline)"},
-            {10, 1, "Should be 2 lines down and left justified"},
-            {10, 42, "Printf test", Ink::plain},
-            {12, 1, "This should be 2 lines down and left justified", Ink::plain},
-            {15, 1, "Test #2", Ink::plain},
-            {16, 1, "More text", Ink::plain},
-            {18, 1, "CR/LF testing (forced newline)", Ink::plain},
-            {20, 1, "Should be 2 lines down and left justified", Ink::plain},
-        },
-    .pause_1 = {77, 7},
-    .pause_2 = {1, 17},
-    .end = {1, 21},
-};
 }
 
 Layout pause_2_takes_leftover(Layout layout)
