@@ -5,19 +5,22 @@ namespace dos::help_and_version {
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: newline-test [WORD]...\n"
+    "Usage: newline-test [ARGUMENT]...\n"
+    "  or:  newline-test --help | -h\n"
+    "  or:  newline-test --version\n"
     "Shows, side by side, how console output (cprintf) and standard output\n"
     "(printf) treat line feed and carriage return.\n"
     "\n"
-    "With no word the console output places each character by itself; with\n"
-    "any word it composes each write. The run stops twice: press Enter each\n"
-    "time.\n"
+    "With no argument the console output places each character by itself;\n"
+    "with any argument it composes each write. The run stops twice and shows\n"
+    "no prompt: press Enter each time.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n"
-    "Each of these only as the only word; any other word starts a run.\n"
+    "Each of these only as the only argument; any other argument starts a run.\n"
     "\n"
-    "See newline-test(1).\n";
+    "The manual page is man/newline-test.1 in the source tree, and\n"
+    "newline-test(1) once installed.\n";
 
 constexpr std::string_view version_line = "newline-test " NEWLINE_TEST_VERSION "\n";
 

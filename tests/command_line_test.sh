@@ -8,6 +8,7 @@ set -euo pipefail
 binary=$1
 version=$2
 what=$3
+manual_page=$(dirname "${BASH_SOURCE[0]}")/../man/newline-test.1
 
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 export LC_ALL=C.UTF-8
@@ -66,11 +67,18 @@ case $what in
     [ "$status" = 0 ] || fail "--help: exit status $status"
     [ ! -s "$work/err" ] || fail "--help wrote on standard error: $(cat "$work/err")"
     cp "$work/out" "$work/help"
-    [ "$(head -n 1 "$work/help")" = "Usage: newline-test [WORD]..." ] ||
+    [ "$(head -n 1 "$work/help")" = "Usage: newline-test [ARGUMENT]..." ] ||
       fail "--help begins: $(head -n 1 "$work/help")"
-    for option in "-h, --help" "--version" "newline-test(1)"; do
+    for option in "-h, --help" "--version" "man/newline-test.1" "newline-test(1)"; do
       grep -qF -- "$option" "$work/help" || fail "--help does not mention $option"
     done
+    # The usage lines are the manual page's synopsis, form for form.
+    sed -n -E '/^(Usage|  or): +/!q; s///p' "$work/help" >"$work/usage"
+    MANWIDTH=80 man -l "$manual_page" 2>/dev/null | sed -n '/^SYNOPSIS$/,/^$/{/^ /s/^ *//p}' >"$work/synopsis"
+    [ -s "$work/synopsis" ] || fail "no synopsis read from $manual_page"
+    diff "$work/synopsis" "$work/usage" >/dev/null ||
+      fail "--help's usage and the manual page's synopsis differ:
+$(diff "$work/synopsis" "$work/usage" || true)"
     [ "$(wc -L <"$work/help")" -le 80 ] || fail "--help is wider than 80 columns"
     [ "$(tail -c 1 "$work/help")" = "" ] || fail "--help does not end with a line feed"
 

@@ -638,8 +638,8 @@ TEST_P(Question, IsAnsweredWithoutARun)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Question,
-    testing::Values(QuestionCase{"Help", {"--help"}, "Usage: newline-test [WORD]...\r\n"},
-                    QuestionCase{"ShortHelp", {"-h"}, "Usage: newline-test [WORD]...\r\n"},
+    testing::Values(QuestionCase{"Help", {"--help"}, "Usage: newline-test [ARGUMENT]...\r\n"},
+                    QuestionCase{"ShortHelp", {"-h"}, "Usage: newline-test [ARGUMENT]...\r\n"},
                     QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"}),
     cases::by_name);
 
