@@ -11,7 +11,7 @@ if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
 endif()
 add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/unix/terminal_description.cpp)
 target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR}/unix PRIVATE ${TERMINFO_INCLUDE_DIR})
-target_link_libraries(terminal_description PRIVATE ${TERMINFO_LIBRARY})
+target_link_libraries(terminal_description PUBLIC platform_core PRIVATE ${TERMINFO_LIBRARY})
 newline_test_settings(terminal_description)
 
 # The start-up and exit run before and after `main` whatever the program
@@ -28,6 +28,7 @@ newline_test_settings(platform_startup)
 # the terminal device, start-up and exit. A program sees the headers in
 # include/ and nothing else: the core and the edge are private.
 add_library(platform STATIC
+  ${platform_on_supplied_devices}
   ${CMAKE_CURRENT_LIST_DIR}/unix/conio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_tracking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp

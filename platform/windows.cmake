@@ -4,7 +4,9 @@
 # The start-up and exit run before and after `main` whatever the program
 # uses of the platform, so its object is linked into every program that
 # links the platform, not left in the archive for the linker to skip.
-add_library(platform_startup OBJECT ${CMAKE_CURRENT_LIST_DIR}/windows/startup.cpp)
+add_library(platform_startup OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/windows/startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows/command_line.cpp)
 target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR}/windows)
 target_link_libraries(platform_startup PRIVATE platform_core)
 
@@ -12,6 +14,7 @@ target_link_libraries(platform_startup PRIVATE platform_core)
 # standard streams, start-up and exit. A program sees the headers in
 # include/ and nothing else: the core and the edge are private.
 add_library(platform STATIC
+  ${platform_on_supplied_devices}
   ${CMAKE_CURRENT_LIST_DIR}/windows/conio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/console_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/standard_input.cpp
