@@ -147,7 +147,10 @@ class InsideGnuScreen : public testing::TestWithParam<std::tuple<Setting, StartC
 
 TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
 {
-    const auto& [setting, c] = GetParam();
+    // References rather than a structured binding: clang before 16 lets no
+    // lambda capture one.
+    const Setting& setting = std::get<Setting>(GetParam());
+    const StartCase& c = std::get<StartCase>(GetParam());
     Layout layout = c.layout;
     // A known difference: where the terminal never answers and has no bce,
     // nothing tells the program which of its moves down scroll, so the rows
