@@ -7,7 +7,8 @@ namespace dos {
 
 namespace {
 
-text_output::Stream stream({standard_output::is_character_device, standard_output::write});
+// Constant-initialised: ready before any constructor of the program runs.
+constinit text_output::Stream stream({standard_output::is_character_device, standard_output::write});
 
 } // namespace
 

@@ -47,7 +47,7 @@ private:
         bytes_[held_++] = byte;
     }
 
-    char bytes_[size];
+    char bytes_[size]{};
     std::size_t held_ = 0;
 };
 
@@ -64,7 +64,7 @@ public:
         int (*write)(std::string_view bytes);
     };
 
-    explicit Stream(Device device) : device_(device) {}
+    constexpr explicit Stream(Device device) : device_(device) {}
 
     // Returns the characters produced, before CRs are added.
     int print(const char* format, va_list arguments);

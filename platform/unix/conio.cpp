@@ -1,6 +1,7 @@
 // The console library on a terminal: the window brought up to date with the
 // terminal, each write encoded and sent.
 #include "conio.h"
+
 #include "console_library.h"
 #include "cursor_tracking.h"
 #include "plain_encoder.h"

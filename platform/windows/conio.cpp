@@ -3,6 +3,7 @@
 // afresh, puts its characters into the buffer's cells in their attribute and
 // leaves the console's own default attributes alone.
 #include "conio.h"
+
 #include "console_library.h"
 #include "plain_encoder.h"
 #include "write_fully.h"
