@@ -1,5 +1,9 @@
-// What the program's end needs from standard output.
+// Standard output as every system has it: `printf`'s stream in text mode
+// (text_output.h) with its buffer and first error, on a device that each
+// system supplies.
 #pragma once
+
+#include <string_view>
 
 namespace dos::standard_output {
 
@@ -8,5 +12,11 @@ void flush();
 
 // The error number of the first write that failed, 0 when none did.
 int error();
+
+// Supplied by each system: whether standard output is a character device,
+// asked once, at the first write, ...
+bool is_character_device();
+// ... and a write of bytes out whole: 0, or the error number of the failure.
+int write(std::string_view bytes);
 
 } // namespace dos::standard_output

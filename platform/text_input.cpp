@@ -14,11 +14,11 @@ Block translate(char* bytes, std::size_t length, bool ctrl_z_ends)
     return {kept, false};
 }
 
-int InputBuffer::next(Read read, bool ctrl_z_ends)
+std::optional<int> InputBuffer::left_over()
 {
     if (next_ < filled_)
         return static_cast<unsigned char>(bytes_[next_++]);
-    return refill(read, ctrl_z_ends);
+    return std::nullopt;
 }
 
 int InputBuffer::refill(Read read, bool ctrl_z_ends)

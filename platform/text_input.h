@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,9 @@ public:
     // (the next read tries again), less than 0 on an error (for good).
     using Read = long (*)(char* into, std::size_t room);
 
-    // The next character (0 to 255), refilling the buffer when it is
-    // empty; end_of_input when there is none.
-    int next(Read read, bool ctrl_z_ends);
+    // The next character (0 to 255) left from the last refill; nothing
+    // when all of it has been taken.
+    std::optional<int> left_over();
     // Refills the buffer and takes its first character; end_of_input at
     // once after the input has ended for good.
     int refill(Read read, bool ctrl_z_ends);

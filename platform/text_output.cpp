@@ -1,5 +1,7 @@
 #include "text_output.h"
 
+#include "format.h"
+
 namespace dos::text_output {
 
 std::string with_cr_before_lf(std::string_view text)
@@ -14,26 +16,27 @@ std::string with_cr_before_lf(std::string_view text)
     return translated;
 }
 
-void Buffer::add(std::string_view text, WriteOut write_out)
+int Stream::print(const char* format, va_list arguments)
 {
-    for (const char c : text) {
-        if (c == '\n')
-            put('\r', write_out);
-        put(c, write_out);
-    }
+    const std::string text = format_text(format, arguments);
+    if (kind_ == Kind::unexamined)
+        kind_ = device_.is_character() ? Kind::character : Kind::other;
+    if (kind_ == Kind::character)
+        write_out(with_cr_before_lf(text));
+    else
+        buffer_.add(text, [this](std::string_view bytes) { write_out(bytes); });
+    return static_cast<int>(text.size());
 }
 
-void Buffer::flush(WriteOut write_out)
+void Stream::flush()
 {
-    write_out(bytes_, held_);
-    held_ = 0;
+    buffer_.flush([this](std::string_view bytes) { write_out(bytes); });
 }
 
-void Buffer::put(char byte, WriteOut write_out)
+void Stream::write_out(std::string_view bytes)
 {
-    if (held_ == size)
-        flush(write_out);
-    bytes_[held_++] = byte;
+    if (first_error_ == 0 && !bytes.empty())
+        first_error_ = device_.write(bytes);
 }
 
 } // namespace dos::text_output

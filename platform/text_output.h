@@ -2,6 +2,7 @@
 // CR LF, and the buffer that holds output for a file.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,23 +13,74 @@ namespace dos::text_output {
 std::string with_cr_before_lf(std::string_view text);
 
 // Output held for a file or pipe: 512 bytes, written out when they are full
-// and more comes, and at the end.
+// and more comes, and at the end. `write_out` takes a std::string_view.
 class Buffer {
 public:
     static constexpr std::size_t size = 512;
-    using WriteOut = void (*)(const char* bytes, std::size_t length);
 
     // Adds `text` with a CR before each LF, handing each full buffer to
     // `write_out` before it takes more.
-    void add(std::string_view text, WriteOut write_out);
+    template <class WriteOut>
+    void add(std::string_view text, WriteOut write_out)
+    {
+        for (const char c : text) {
+            if (c == '\n')
+                put('\r', write_out);
+            put(c, write_out);
+        }
+    }
+
     // Hands what is held to `write_out`, and holds nothing.
-    void flush(WriteOut write_out);
+    template <class WriteOut>
+    void flush(WriteOut write_out)
+    {
+        write_out(std::string_view(bytes_, held_));
+        held_ = 0;
+    }
 
 private:
-    void put(char byte, WriteOut write_out);
+    template <class WriteOut>
+    void put(char byte, WriteOut write_out)
+    {
+        if (held_ == size)
+            flush(write_out);
+        bytes_[held_++] = byte;
+    }
 
-    char bytes_[size];
+    char bytes_[size]{};
     std::size_t held_ = 0;
+};
+
+// Standard output's stream: printf's text in text mode, straight to a
+// character device or held in the buffer for anything else, and the first
+// error, after which nothing more is written, so that a file never holds
+// output with a gap in it. The device is examined once, at the first write.
+class Stream {
+public:
+    struct Device {
+        // Whether standard output takes each write at once.
+        bool (*is_character)();
+        // Writes bytes out whole; 0, or the error number of the failure.
+        int (*write)(std::string_view bytes);
+    };
+
+    constexpr explicit Stream(Device device) : device_(device) {}
+
+    // Returns the characters produced, before CRs are added.
+    int print(const char* format, va_list arguments);
+    // Writes out what the buffer still holds.
+    void flush();
+    int error() const { return first_error_; }
+
+private:
+    enum class Kind { unexamined, character, other };
+
+    void write_out(std::string_view bytes);
+
+    Device device_;
+    Kind kind_ = Kind::unexamined;
+    Buffer buffer_;
+    int first_error_ = 0;
 };
 
 } // namespace dos::text_output

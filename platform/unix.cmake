@@ -11,7 +11,8 @@ if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
 endif()
 add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/unix/terminal_description.cpp)
 target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR}/unix PRIVATE ${TERMINFO_INCLUDE_DIR})
-target_link_libraries(terminal_description PRIVATE ${TERMINFO_LIBRARY})
+target_link_libraries(terminal_description PUBLIC platform_core PRIVATE ${TERMINFO_LIBRARY})
+newline_test_settings(terminal_description)
 
 # The start-up and exit run before and after `main` whatever the program
 # uses of the platform, so its object is linked into every program that
@@ -19,16 +20,24 @@ target_link_libraries(terminal_description PRIVATE ${TERMINFO_LIBRARY})
 add_library(platform_startup OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/unix/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp)
-target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR}/unix)
+target_link_libraries(platform_startup PRIVATE platform_core)
+newline_test_settings(platform_startup)
 
 # The platform the program runs on: console library, standard streams,
-# the terminal device, start-up and exit.
+# the terminal device, start-up and exit. A program sees the headers in
+# include/ and nothing else: the core and the edge are private.
 add_library(platform STATIC
+  ${platform_on_supplied_devices}
   ${CMAKE_CURRENT_LIST_DIR}/unix/conio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_tracking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/terminal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/write_fully.cpp)
-target_link_libraries(platform PUBLIC platform_core terminal_description
-                      INTERFACE $<TARGET_OBJECTS:platform_startup>)
+target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/unix)
+# The headers in include/ need inline variables.
+target_compile_features(platform PUBLIC cxx_std_17)
+target_link_libraries(platform PRIVATE platform_core terminal_description
+                      INTERFACE platform_startup $<TARGET_OBJECTS:platform_startup>)
+newline_test_settings(platform)

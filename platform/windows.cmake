@@ -1,21 +1,33 @@
 # The platform on Windows: the Win32 console, its screen buffer standing for
 # the PC's video memory, and the standard streams as handles.
 
-# windows.h's min and max macros would stand in for std::min and std::max.
-add_compile_definitions(NOMINMAX)
-
 # The start-up and exit run before and after `main` whatever the program
 # uses of the platform, so its object is linked into every program that
 # links the platform, not left in the archive for the linker to skip.
-add_library(platform_startup OBJECT ${CMAKE_CURRENT_LIST_DIR}/windows/startup.cpp)
-target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+add_library(platform_startup OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/windows/startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows/command_line.cpp)
+target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR}/windows)
+target_link_libraries(platform_startup PRIVATE platform_core)
 
 # The platform the program runs on: console library, console modes,
-# standard streams, start-up and exit.
+# standard streams, start-up and exit. A program sees the headers in
+# include/ and nothing else: the core and the edge are private.
 add_library(platform STATIC
+  ${platform_on_supplied_devices}
   ${CMAKE_CURRENT_LIST_DIR}/windows/conio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/console_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/write_fully.cpp)
-target_link_libraries(platform PUBLIC platform_core INTERFACE $<TARGET_OBJECTS:platform_startup>)
+target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/windows)
+# The headers in include/ need inline variables.
+target_compile_features(platform PUBLIC cxx_std_17)
+target_link_libraries(platform PRIVATE platform_core
+                      INTERFACE platform_startup $<TARGET_OBJECTS:platform_startup>)
+
+foreach(target platform_startup platform)
+  newline_test_settings(${target})
+  # windows.h's min and max macros would stand in for std::min and std::max.
+  target_compile_definitions(${target} PRIVATE NOMINMAX)
+endforeach()

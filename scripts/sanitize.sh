@@ -18,7 +18,7 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-poin
 # With clang the two sanitizers share one runtime, which writes every report
 # where log_path says; with GCC's two runtimes UBSan's reports would still go
 # to standard error.
-if ! cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+if ! cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNEWLINE_TEST_STATIC=OFF \
        -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null ||
    ! cmake --build "$build" -j "$(nproc)"; then
   echo "sanitize: FAIL: the sanitized build failed"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The finished screen of a whole run in tmux at 80x25, with the environment
-# that turns colours or control sequences off.
-#   presentation_test.sh BINARY no_color|plain [ARGUMENT...]
+# that turns colours or control sequences off, compared with the expected
+# screen that the suites use, as print_expected_screen prints it.
+#   presentation_test.sh BINARY PRINT_EXPECTED_SCREEN no_color|plain [ARGUMENT...]
 set -euo pipefail
 
 binary=$1
-case_name=$2
-shift 2
+print_expected_screen=$2
+case_name=$3
+shift 3
 
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 
@@ -36,41 +38,22 @@ tmux -S "$socket" -f /dev/null new-session -d -s run -x 80 -y 25 \
 tmux -S "$socket" pipe-pane -O -t run "cat > $work/bytes"
 tmux -S "$socket" wait-for -S go
 
+# Where the cursor stands at pause 1, pause 2 and the end.
+mapfile -t cursors < <("$print_expected_screen" cursors 80 25)
+[ "${#cursors[@]}" = 3 ] || fail "no expected cursors from $print_expected_screen"
+
 # Each pause is answered once the text before it is all on the screen, so
 # that the echo of Enter lands where a user's would.
-wait_until "the first pause" cursor_at run 74,7
+wait_until "the first pause" cursor_at run "${cursors[0]}"
 tmux -S "$socket" send-keys -t run Enter
-wait_until "the second pause" cursor_at run 0,17
+wait_until "the second pause" cursor_at run "${cursors[1]}"
 tmux -S "$socket" send-keys -t run Enter
 wait_until "the end of the run" test -s "$work/status"
 
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
-cursor_at run 0,21 || fail "cursor at $(cursor_in run), not 0,21"
+cursor_at run "${cursors[2]}" || fail "cursor at $(cursor_in run), not ${cursors[2]}"
 
-expected=$(cat <<'SCREEN'
-Newline test
-
-            This should be 2 lines down and left justified
-
-
-                                                          Test #2
-                                                                 More text
-
-CR/LF testing (forced newline)
-
-Should be 2 lines down and left justifiedPrintf test
-
-This should be 2 lines down and left justified
-
-
-Test #2
-More text
-
-CR/LF testing (forced newline)
-
-Should be 2 lines down and left justified
-SCREEN
-)
+expected=$("$print_expected_screen" rows 80 25)
 actual=$(tmux -S "$socket" capture-pane -p -t run)
 [ "$actual" = "$expected" ] || fail "screen differs:
 $(diff <(echo "$expected") <(echo "$actual") || true)"

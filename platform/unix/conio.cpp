@@ -1,53 +1,33 @@
+// The console library on a terminal: the window brought up to date with the
+// terminal, each write encoded and sent.
 #include "conio.h"
 
-#include "colours.h"
-#include "console_core.h"
+#include "console_library.h"
 #include "cursor_tracking.h"
-#include "format.h"
+#include "plain_encoder.h"
+#include "presentation.h"
 #include "terminal.h"
 #include "terminal_description.h"
-#include "plain_encoder.h"
 #include "vt_encoder.h"
 
 #include <cstdlib>
 
 namespace dos {
 
-int directvideo = 1;
-
 namespace {
 
-console::Window window;
+using console_library::window;
 // The terminal told where its cursor stands at the last ask; otherwise the
 // window's cursor is a guess, and the terminal's is moved only relatively.
 bool cursor_read = false;
 
-// How the console is shown. The environment is read once, at the first
-// write, so that one run never mixes two ways of showing it.
-struct Presentation {
-    bool plain;
-    console::Colours colours;
-    bool back_colour_erase;
-};
-
-Presentation choose_presentation()
+// The environment is read once, at the first write, so that one run never
+// mixes two ways of showing the console.
+const console::Presentation& presentation()
 {
-    const char* term = std::getenv("TERM");
-    // Without a terminal the console goes to standard error, most likely
-    // a file or a log, where plain text reads best.
-    const bool plain = !terminal::is_terminal() || !console::takes_controls(term);
-    const terminal_description::Description description =
-        plain ? terminal_description::Description{} : terminal_description::describe(term);
-    return {
-        plain,
-        console::colours_for(std::getenv("COLORTERM"), std::getenv("NO_COLOR"), description.colours),
-        description.back_colour_erase,
-    };
-}
-
-const Presentation& presentation()
-{
-    static const Presentation chosen = choose_presentation();
+    static const console::Presentation chosen = console::choose_presentation(
+        terminal::is_terminal(), {std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR")},
+        terminal_description::describe);
     return chosen;
 }
 
@@ -121,19 +101,9 @@ void write_through(console::Encoder& encoder, const std::string& text)
 
 } // namespace
 
-void textattr(int attribute)
+void console_library::write(const std::string& text)
 {
-    window.attribute = static_cast<std::uint8_t>(attribute);
-}
-
-int cprintf(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const std::string text = format_text(format, arguments);
-    va_end(arguments);
-
-    const Presentation& chosen = presentation();
+    const console::Presentation& chosen = presentation();
     take_terminal_state(chosen.plain);
     if (chosen.plain) {
         console::PlainEncoder encoder(window.size, window.cursor);
@@ -146,7 +116,6 @@ int cprintf(const char* format, ...)
         write_through(encoder, text);
         terminal::colours_in_use(false);
     }
-    return static_cast<int>(text.size());
 }
 
 } // namespace dos

@@ -13,6 +13,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// The command line reaches the start-up as the arguments with which the C
+// library calls the functions of .init_array. glibc passes argc, argv and
+// the environment; others need not (musl passes nothing, and `start` would
+// read whatever the registers hold), so the build stops on any other.
+#if !defined(__GLIBC__)
+#error "The start-up takes the command line from .init_array's arguments, which only glibc is known to pass"
+#endif
+
 namespace dos {
 
 int _argc = 0;

@@ -6,7 +6,7 @@
 
 namespace dos::terminal_description {
 
-Description describe(const char* term)
+console::Description describe(const char* term)
 {
     if (term == nullptr || *term == '\0')
         return {};
@@ -17,7 +17,7 @@ Description describe(const char* term)
     int status = 0;
     if (setupterm(term, -1, &status) != 0)
         return {};
-    Description description;
+    console::Description description;
     description.back_colour_erase = tigetflag("bce") == 1;
     // Negative where the description has no such number.
     if (const int colours = tigetnum("colors"); colours >= 0)

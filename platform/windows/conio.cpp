@@ -4,8 +4,7 @@
 // leaves the console's own default attributes alone.
 #include "conio.h"
 
-#include "console_core.h"
-#include "format.h"
+#include "console_library.h"
 #include "plain_encoder.h"
 #include "write_fully.h"
 
@@ -15,11 +14,9 @@
 
 namespace dos {
 
-int directvideo = 1;
-
 namespace {
 
-console::Window window;
+using console_library::window;
 
 // The console's active screen buffer, even when standard output is
 // redirected; invalid when the process has no console.
@@ -163,23 +160,13 @@ void bring_window_to_cursor(HANDLE buffer, CONSOLE_SCREEN_BUFFER_INFO& info)
 
 } // namespace
 
-void textattr(int attribute)
+void console_library::write(const std::string& text)
 {
-    window.attribute = static_cast<std::uint8_t>(attribute);
-}
-
-int cprintf(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const std::string text = format_text(format, arguments);
-    va_end(arguments);
-
     const HANDLE buffer = screen_buffer();
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (buffer == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(buffer, &info)) {
         write_plain(text);
-        return static_cast<int>(text.size());
+        return;
     }
     bring_window_to_cursor(buffer, info);
     const SMALL_RECT& shown = info.srWindow;
@@ -189,7 +176,6 @@ int cprintf(const char* format, ...)
     ScreenBuffer screen(buffer, info, directvideo == 0);
     window.write(text, screen);
     screen.end_write(window.cursor);
-    return static_cast<int>(text.size());
 }
 
 } // namespace dos

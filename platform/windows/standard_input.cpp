@@ -73,9 +73,12 @@ int _fgetc()
     return buffer.refill(read_standard_input, true);
 }
 
+// What is left of the last refill first; then a refill, as _fgetc makes it.
 int getchar()
 {
-    return buffer.next(read_standard_input, true);
+    if (const auto next = buffer.left_over())
+        return *next;
+    return _fgetc();
 }
 
 } // namespace dos

@@ -1,80 +1,42 @@
-// Standard output in text mode, written in binary: the translation of LF to
-// CR LF is made here, once, and nothing below adds another CR.
+// Standard output's device on Windows, written in binary: the translation
+// of LF to CR LF is the stream's (text_output.h), once, and nothing here
+// adds another CR.
 #include "standard_output.h"
-#include "textio.h"
 
 #include "console_modes.h"
-#include "format.h"
-#include "text_output.h"
 #include "write_fully.h"
 
 #include <windows.h>
 
-namespace dos {
+namespace dos::standard_output {
 
 namespace {
 
 // A character device (the console, NUL) takes each write at once.
-enum class Device { unexamined, character, other };
-Device device = Device::unexamined;
-
-text_output::Buffer buffer;
-// Sticky: after the first failure nothing more is written, so that a file
-// never holds output with a gap in it.
-DWORD first_error = 0;
+bool character = false;
 
 HANDLE output()
 {
     return GetStdHandle(STD_OUTPUT_HANDLE);
 }
 
-void examine_device()
-{
-    device = GetFileType(output()) == FILE_TYPE_CHAR ? Device::character : Device::other;
-}
-
-void write_out(const char* bytes, std::size_t length)
-{
-    if (first_error == 0 && length > 0)
-        first_error = write_fully(output(), {bytes, length});
-}
-
 } // namespace
 
-int printf(const char* format, ...)
+bool is_character_device()
 {
-    va_list arguments;
-    va_start(arguments, format);
-    const std::string text = format_text(format, arguments);
-    va_end(arguments);
-
-    if (device == Device::unexamined)
-        examine_device();
-    if (device != Device::other) {
-        const std::string translated = text_output::with_cr_before_lf(text);
-        // The console shows CR and LF as moves of its cursor only in
-        // processed output mode, and wraps at its right edge only in wrap
-        // mode; other devices have no mode.
-        const console_modes::Needed processed(output(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
-        write_out(translated.data(), translated.size());
-    } else {
-        buffer.add(text, write_out);
-    }
-    return static_cast<int>(text.size());
+    character = GetFileType(output()) == FILE_TYPE_CHAR;
+    return character;
 }
 
-namespace standard_output {
-
-void flush()
+int write(std::string_view bytes)
 {
-    buffer.flush(write_out);
+    if (!character)
+        return static_cast<int>(write_fully(output(), bytes));
+    // The console shows CR and LF as moves of its cursor only in processed
+    // output mode, and wraps at its right edge only in wrap mode; other
+    // devices have no mode.
+    const console_modes::Needed processed(output(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    return static_cast<int>(write_fully(output(), bytes));
 }
 
-int error()
-{
-    return static_cast<int>(first_error);
-}
-
-} // namespace standard_output
-
-} // namespace dos
+} // namespace dos::standard_output

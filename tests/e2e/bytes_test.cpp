@@ -3,6 +3,7 @@
 // the console route sends anything that changes nothing.
 #include "bytes_session.h"
 #include "case_names.h"
+#include "console_paths.h"
 #include "files.h"
 #include "program.h"
 #include "program_texts.h"
@@ -33,8 +34,8 @@ int console_characters()
     return characters;
 }
 
-std::vector<std::string> composed() { return {"composed"}; }
-std::vector<std::string> character_at_a_time() { return {}; }
+std::vector<std::string> composed() { return console_paths::composed.arguments; }
+std::vector<std::string> character_at_a_time() { return console_paths::character_at_a_time.arguments; }
 
 Session interactive(std::vector<std::string> arguments)
 {
@@ -196,12 +197,7 @@ const ScreenCase screens[] = {
      with(on_screen(40, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }), 11},
 };
 
-enum class Path { character_at_a_time, composed };
-
-void PrintTo(Path path, std::ostream* out)
-{
-    *out << (path == Path::composed ? "composed" : "character at a time");
-}
+using console_paths::Path;
 
 class ConsoleBytes : public testing::TestWithParam<std::tuple<ScreenCase, Path>> {
 protected:
@@ -209,7 +205,7 @@ protected:
     {
         const auto& [screen, path] = GetParam();
         Session s = screen.session;
-        s.arguments = path == Path::composed ? composed() : character_at_a_time();
+        s.arguments = path.arguments;
         return record(s);
     }
 };
@@ -255,10 +251,9 @@ TEST_P(ConsoleBytes, NeverMoveTheCursorToWhereItStands)
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ConsoleBytes,
-    testing::Combine(testing::ValuesIn(screens), testing::Values(Path::character_at_a_time, Path::composed)),
+    testing::Combine(testing::ValuesIn(screens), testing::ValuesIn(console_paths::both)),
     [](const testing::TestParamInfo<std::tuple<ScreenCase, Path>>& info) {
-        return std::string(std::get<ScreenCase>(info.param).name) +
-               (std::get<Path>(info.param) == Path::composed ? "_Composed" : "_CharacterAtATime");
+        return std::string(std::get<ScreenCase>(info.param).name) + "_" + std::get<Path>(info.param).name;
     });
 
 // --- How the console's bytes are cut into writes --------------------------------

@@ -130,10 +130,6 @@ const StartCase starts[] = {
      nullptr, true},
 };
 
-// No argument: the console route places and sends each character by itself.
-// An argument: each write is composed first.
-const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
-
 std::vector<std::string> newline_test(const std::vector<std::string>& arguments, const StartCase& c)
 {
     std::vector<std::string> command;
@@ -151,7 +147,10 @@ class InsideGnuScreen : public testing::TestWithParam<std::tuple<Setting, StartC
 
 TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
 {
-    const auto& [setting, c] = GetParam();
+    // References rather than a structured binding: clang before 16 lets no
+    // lambda capture one.
+    const Setting& setting = std::get<Setting>(GetParam());
+    const StartCase& c = std::get<StartCase>(GetParam());
     Layout layout = c.layout;
     // A known difference: where the terminal never answers and has no bce,
     // nothing tells the program which of its moves down scroll, so the rows
@@ -161,23 +160,19 @@ TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
         layout.scrolled_in.clear();
     const Screen expected = c.start_row == c.size.rows ? from_bottom(layout, c.size, {})
                                                        : from_row(layout, c.size, c.start_row);
-    std::vector<Screen> finished(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path == 0 ? "no argument" : "one argument");
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         GnuScreen screen(setting.back_colour_erase);
         TmuxPane pane(c.size);
         const std::string term_file = shell_quoted(pane.file("term"));
-        pane.start({.command = newline_test(both_paths[path], c),
+        pane.start({.command = newline_test(arguments, c),
                     .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
                     .inside = screen.command()});
         const std::vector<Pause> key_at_pause_1{{at_pause_1, {"x", "Enter"}}};
-        finish_run(pane, c.key_at_pause_1 ? key_at_pause_1 : enter_at_both_pauses, 0, expected, finished[path]);
+        finish_run(pane, c.key_at_pause_1 ? key_at_pause_1 : enter_at_both_pauses, 0, expected, finished);
         if (HasFatalFailure())
             return;
         EXPECT_EQ(read_file(pane.file("term")), setting.term);
-        EXPECT_TRUE(same_screen(expected, finished[path]));
-    }
-    EXPECT_EQ(finished[0], finished[1]);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, InsideGnuScreen, testing::Combine(testing::ValuesIn(settings), testing::ValuesIn(starts)),

@@ -1,6 +1,7 @@
 // newline-test under tmux: signals at its pauses, being stopped and
 // continued from a shell, a resized terminal and very small ones.
 #include "case_names.h"
+#include "console_paths.h"
 #include "proc.h"
 #include "program.h"
 #include "tmux_pane.h"
@@ -240,10 +241,13 @@ INSTANTIATE_TEST_SUITE_P(Shrunk, ResizedAtFirstPause,
 
 class SmallTerminal : public testing::TestWithParam<Size> {};
 
-Screen finished_run(Size size, const std::string& arguments)
+Screen finished_run(Size size, const std::vector<std::string>& arguments)
 {
+    std::string command = run_program;
+    for (const std::string& argument : arguments)
+        command += " " + argument;
     TmuxPane pane(size);
-    start(pane, run_program + arguments);
+    start(pane, command);
     Pauses pauses{ProcessView(pane.pid())};
     for (int pause = 1; pause <= 2; ++pause) {
         if (!pauses.reach_next())
@@ -258,10 +262,11 @@ Screen finished_run(Size size, const std::string& arguments)
 TEST_P(SmallTerminal, BothPathsEndOnTheSameSaneScreen)
 {
     const Size size = GetParam();
-    const Screen one_by_one = finished_run(size, "");
-    const Screen composed = finished_run(size, " composed");
-
-    EXPECT_EQ(one_by_one, composed) << "character at a time, then composed";
+    std::vector<Screen> finished;
+    console_paths::on_both(
+        [&](const std::vector<std::string>& arguments) { finished.push_back(finished_run(size, arguments)); });
+    const Screen& one_by_one = finished.at(0);
+    EXPECT_EQ(one_by_one, finished.at(1)) << "character at a time, then composed";
     // The last standard-output text, wrapped by the terminal, ends with CR LF.
     const auto tail = rows_of(write_6, size.columns);
     EXPECT_EQ(one_by_one.cursor.column, 1);

@@ -2,6 +2,7 @@
 // cell, on both console paths, for the ways a run can start and be answered,
 // with standard input and output redirected, and without a terminal.
 #include "case_names.h"
+#include "console_paths.h"
 #include "expected_screen.h"
 #include "program.h"
 #include "program_texts.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,32 +18,6 @@ namespace newline_test::e2e {
 namespace {
 
 using newline_test::cases::PrintTo;
-
-// No argument: the console route sends each character by itself. An
-// argument: each write is composed first.
-const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
-
-std::string path_name(const std::vector<std::string>& arguments)
-{
-    return arguments.empty() ? "no argument" : "one argument";
-}
-
-// Runs the program on each console path through `run_on_path`, which leaves
-// the finished screen in its second argument, and expects each screen to be
-// `expected` and the two to be the same cell for cell.
-void expect_alike_on_both_paths(const Screen& expected,
-                                const std::function<void(const std::vector<std::string>&, Screen&)>& run_on_path)
-{
-    std::vector<Screen> finished(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path_name(both_paths[path]));
-        run_on_path(both_paths[path], finished[path]);
-        if (testing::Test::HasFatalFailure())
-            return;
-        EXPECT_TRUE(same_screen(expected, finished[path]));
-    }
-    EXPECT_EQ(finished[0], finished[1]);
-}
 
 // The program is told that it is on a VT with the 16 colours, as the tmux
 // that shows it is, whatever the environment of the test run says.
@@ -274,8 +248,7 @@ TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
 
 TEST(TerminalAfterTheRun, HasTheShellsLineSettingsAndColours)
 {
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([](const std::vector<std::string>& arguments) {
         TmuxPane pane({80, 30});
         const std::string before = shell_quoted(pane.file("before"));
         const std::string after = shell_quoted(pane.file("after"));
@@ -298,7 +271,7 @@ TEST(TerminalAfterTheRun, HasTheShellsLineSettingsAndColours)
             EXPECT_EQ(screen.at({column, 23}).foreground, default_colour) << "column " << column;
             EXPECT_EQ(screen.at({column, 23}).background, default_colour) << "column " << column;
         }
-    }
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "program.h"
 #include "vterm_pty.h"
+#include "vterm_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -133,13 +134,7 @@ TEST_P(GoodAnswer, GivesTheCursor)
 {
     const AnswerCase& c = GetParam();
     VtermPty run({.command = program_with(), .screen_before = "\x1b[3;1H", .answerer = c.answerer});
-    for (int i = 0; i < c.enters; ++i) {
-        ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
-        run.type("\r");
-    }
-    const auto ending = run.wait_for_exit();
-    ASSERT_TRUE(ending) << "still waiting after " << c.enters << " lines\n" << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->status, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run, c.enters));
     // Answered, the terminal is asked again after the echo at pause 1.
     EXPECT_EQ(run.questions(), 2);
 
@@ -220,11 +215,7 @@ TEST(AnswerCutAtTheDeadline, RestAfterTheGraceIsNotInput)
 TEST(BeyondTheScreen, ComesToTheBottomRow)
 {
     VtermPty run({.command = program_with(), .screen_before = "\x1b[25;1H", .answerer = row_beyond_screen});
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
-        run.type("\r");
-    }
-    ASSERT_TRUE(run.wait_for_exit());
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
     EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(80), {80, 25}, {}), run.screen()));
 }
 
@@ -287,18 +278,14 @@ TEST(LateAnswer, LeavesTheKeysAroundIt)
 // must end with the same screen.
 TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
 {
-    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"x"}}) {
-        SCOPED_TRACE(arguments.empty() ? "character at a time" : "composed");
-        VtermPty run({.command = program_with(arguments), .screen_before = "\x1b[3;1H", .answerer = never});
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
-            run.type("\r");
-        }
-        const auto ending = run.wait_for_exit();
-        ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
-        EXPECT_EQ(ending->status, 0);
-        EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 3), run.screen()));
-    }
+    expect_alike_on_both_paths(from_row(enter_at_each_pause(80), {80, 25}, 3),
+                               [](const std::vector<std::string>& arguments, Screen& finished) {
+                                   VtermPty run({.command = program_with(arguments),
+                                                 .screen_before = "\x1b[3;1H",
+                                                 .answerer = never});
+                                   ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
+                                   finished = run.screen();
+                               });
 }
 
 // A control key typed at pause 1, where the terminal echoes it as ^A (two
@@ -344,12 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Echoes, ControlKey,
 TEST(NeverAnswering, LeavesTheLineSettingsAsTheyWere)
 {
     VtermPty run({.command = program_with(), .answerer = never});
-    for (int pause = 1; pause <= 2; ++pause) {
-        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << "\n" << testing::PrintToString(run.screen());
-        run.type("\r");
-    }
-    const auto ending = run.wait_for_exit();
-    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
     EXPECT_EQ(run.settings().c_lflag, run.settings_at_start().c_lflag);
 }
 

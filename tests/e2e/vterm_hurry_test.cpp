@@ -4,6 +4,7 @@
 #include "files.h"
 #include "program.h"
 #include "vterm_pty.h"
+#include "vterm_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -99,13 +100,7 @@ class BareCr : public testing::TestWithParam<const char*> {};
 TEST_P(BareCr, EnterEndsEachPause)
 {
     VtermPty run({.command = {"/bin/sh", "-c", std::string("stty ") + GetParam() + "; exec \"$0\"", program}});
-    for (int pause = 1; pause <= 2; ++pause) {
-        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << " not reached\n" << testing::PrintToString(run.screen());
-        run.type("\r");
-    }
-    const auto ending = run.wait_for_exit();
-    ASSERT_TRUE(ending) << "Enter did not end the pauses\n" << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->status, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run)) << "Enter did not end the pauses";
     EXPECT_EQ(run.settings().c_cc[VEOL], 0) << "the line end set for the pauses was left behind";
 }
 

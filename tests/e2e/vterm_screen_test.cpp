@@ -1,9 +1,11 @@
 // The finished screen on libvterm, cell by cell, from wherever the run
 // starts, on both console output paths.
 #include "case_names.h"
+#include "console_paths.h"
 #include "expected_screen.h"
 #include "program.h"
 #include "vterm_pty.h"
+#include "vterm_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +19,15 @@ namespace {
 
 using newline_test::cases::PrintTo;
 
-struct OutputPath {
-    const char* name;
-    std::vector<std::string> arguments;
-};
+using console_paths::Path;
 
-// No argument: each character sent by itself; any argument: each write
-// composed and sent at once.
-const OutputPath output_paths[] = {{"CharacterAtATime", {}}, {"Composed", {"composed"}}};
-
-// Answers both pauses with Enter, each once the program waits there, and
-// lets the run end.
-void answer_pauses(VtermPty& run)
-{
-    for (const char* pause : {"pause 1", "pause 2"}) {
-        ASSERT_TRUE(run.wait_for_pause()) << pause << " never waited\n" << testing::PrintToString(run.screen());
-        run.type("\r");
-    }
-    const auto ending = run.wait_for_exit();
-    ASSERT_TRUE(ending) << "the run did not end\n" << testing::PrintToString(run.screen());
-    EXPECT_EQ(ending->status, 0);
-}
-
-class OnColumns : public testing::TestWithParam<std::tuple<int, OutputPath>> {
+class OnColumns : public testing::TestWithParam<std::tuple<int, Path>> {
 protected:
     int columns() const { return std::get<0>(GetParam()); }
     const std::vector<std::string>& arguments() const { return std::get<1>(GetParam()).arguments; }
 };
 
-std::string name_of(const testing::TestParamInfo<std::tuple<int, OutputPath>>& info)
+std::string name_of(const testing::TestParamInfo<std::tuple<int, Path>>& info)
 {
     return std::to_string(std::get<0>(info.param)) + "Columns" + std::get<1>(info.param).name;
 }
@@ -60,7 +42,7 @@ TEST_P(FromTheLeftEdge, LeavesEveryTextInItsPlace)
     VtermPty run({.command = program_with(arguments()),
                   .size = {columns(), rows},
                   .screen_before = "$ newline-test\r\n"});
-    answer_pauses(run);
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
 
     Screen expected = from_row(enter_at_each_pause(columns()), {columns(), rows}, 2);
     paint(expected, 1, 1, "$ newline-test", Ink::plain);
@@ -68,7 +50,7 @@ TEST_P(FromTheLeftEdge, LeavesEveryTextInItsPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FromTheLeftEdge,
-                         testing::Combine(testing::Values(80, 40), testing::ValuesIn(output_paths)), name_of);
+                         testing::Combine(testing::Values(80, 40), testing::ValuesIn(console_paths::both)), name_of);
 
 using BottomRow = OnColumns;
 
@@ -83,15 +65,15 @@ TEST_P(BottomRow, ScrollsEverythingUpInTheSameArrangement)
         screen_before += earlier.back() + "\r\n";
     }
     VtermPty run({.command = program_with(arguments()), .size = {columns(), 25}, .screen_before = screen_before});
-    answer_pauses(run);
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
 
     EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(columns()), {columns(), 25}, earlier), run.screen()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, BottomRow, testing::Combine(testing::Values(80, 40), testing::ValuesIn(output_paths)),
+INSTANTIATE_TEST_SUITE_P(Paths, BottomRow, testing::Combine(testing::Values(80, 40), testing::ValuesIn(console_paths::both)),
                          name_of);
 
-class MidRow : public testing::TestWithParam<OutputPath> {};
+class MidRow : public testing::TestWithParam<Path> {};
 
 // The first write goes on behind text already on the row, so "More text"
 // meets the right edge after its first letter.
@@ -99,7 +81,7 @@ TEST_P(MidRow, StartsAtTheInheritedCursor)
 {
     const std::string prompt = "> start here: ";
     VtermPty run({.command = program_with(GetParam().arguments), .screen_before = "\x1b[3;1H" + prompt});
-    answer_pauses(run);
+    ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
 
     const Layout layout{
         .texts =
@@ -124,7 +106,7 @@ TEST_P(MidRow, StartsAtTheInheritedCursor)
     EXPECT_TRUE(same_screen(from_row(layout, {80, 25}, 3), run.screen()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, MidRow, testing::ValuesIn(output_paths),
+INSTANTIATE_TEST_SUITE_P(Paths, MidRow, testing::ValuesIn(console_paths::both),
                          cases::by_name);
 
 } // namespace

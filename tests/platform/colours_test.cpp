@@ -1,14 +1,10 @@
 #include "case_names.h"
 #include "colours.h"
-#include "console_core.h"
-#include "plain_encoder.h"
-#include "vt_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
-
 #include <string>
 
 namespace dos::console {
@@ -78,79 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"TwentyFourBitOn88", "24bit", nullptr, 88, Colours::sixteen},
                     ChoiceCase{"NothingAdvertisedOn256", nullptr, nullptr, 256, Colours::sixteen},
                     ChoiceCase{"NoColorWins", "truecolor", "1", 256, Colours::none}),
-    newline_test::cases::by_name);
-
-// The values of the environment variables that decide how the console is
-// shown; null where the variable is unset.
-struct Environment {
-    const char* term;
-    const char* colorterm;
-    const char* no_color;
-};
-
-struct EnvironmentCase {
-    const char* name;
-    Environment environment;
-    std::string bytes;
-    // Whether the terminal's description has bce, as xterm's has.
-    bool back_colour_erase = true;
-};
-
-// What the console sends for one write, on a terminal with this environment.
-std::string bytes_for(const Environment& environment, bool back_colour_erase, Size size, Position start,
-                      std::string_view text)
-{
-    Window window{size, start, 0x0B};
-    if (!takes_controls(environment.term)) {
-        PlainEncoder encoder(size, start);
-        window.write(text, encoder);
-        encoder.end_write(window.cursor, window.attribute);
-        return encoder.take();
-    }
-    VtEncoder encoder(size, start, colours_for(environment.colorterm, environment.no_color));
-    encoder.back_colour_erase = back_colour_erase;
-    window.write(text, encoder);
-    encoder.end_write(window.cursor, window.attribute);
-    return encoder.take();
-}
-
-class EnvironmentDecides : public testing::TestWithParam<EnvironmentCase> {};
-
-// A line feed that scrolls, so that both the cursor movement and the colour
-// of the new bottom row show; with bce the colour is set before the scroll
-// fills the row.
-TEST_P(EnvironmentDecides, WhatTheConsoleSends)
-{
-    const EnvironmentCase& c = GetParam();
-    EXPECT_EQ(bytes_for(c.environment, c.back_colour_erase, {80, 25}, {1, 25}, "ab\ncd"), c.bytes);
-}
-
-const std::string sixteen = "\x1b[0;96;40m";
-const std::string direct = "\x1b[0;38;2;85;255;255;48;2;0;0;0m";
-const std::string scroll = "\x1b" "D";
-const std::string reset = "\x1b[m";
-
-INSTANTIATE_TEST_SUITE_P(
-    Variables, EnvironmentDecides,
-    testing::Values(
-        EnvironmentCase{"Vt", {"xterm", nullptr, nullptr}, sixteen + "ab" + scroll + "cd" + reset},
-        EnvironmentCase{"Truecolor", {"xterm-256color", "truecolor", nullptr},
-                        direct + "ab" + scroll + "cd" + reset},
-        EnvironmentCase{"TwentyFourBit", {"xterm", "24bit", nullptr},
-                        direct + "ab" + scroll + "cd" + reset},
-        EnvironmentCase{"OtherColorterm", {"xterm", "yes", nullptr},
-                        sixteen + "ab" + scroll + "cd" + reset},
-        EnvironmentCase{"NoColor", {"xterm", "truecolor", "1"}, "ab" + scroll + "cd"},
-        EnvironmentCase{"EmptyNoColorIsUnset", {"xterm", nullptr, ""},
-                        sixteen + "ab" + scroll + "cd" + reset},
-        // Without bce the row is painted: the rest of it from the cursor,
-        // then up to the cursor.
-        EnvironmentCase{"WithoutBce", {"screen", nullptr, nullptr},
-                        sixteen + "ab" + scroll + std::string(78, ' ') + "\r  cd" + reset, false},
-        EnvironmentCase{"NoColourWithoutBcePaintsNothing", {"screen", nullptr, "1"}, "ab" + scroll + "cd", false},
-        EnvironmentCase{"Dumb", {"dumb", "truecolor", nullptr}, "ab\r\n  cd"},
-        EnvironmentCase{"EmptyTerm", {"", nullptr, nullptr}, "ab\r\n  cd"},
-        EnvironmentCase{"NoTerm", {nullptr, nullptr, nullptr}, "ab\r\n  cd"}),
     newline_test::cases::by_name);
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <optional>
 #include <ostream>
 
 #include <string>
@@ -90,12 +91,14 @@ long scripted(char* into, std::size_t room)
     return read.result > 0 ? static_cast<long>(length) : read.result;
 }
 
-// Reads characters until `count` are taken, through next() as getchar does.
+// Reads characters until `count` are taken, as getchar does: what is left
+// over first, then a refill.
 std::string take(InputBuffer& buffer, int count, bool ctrl_z_ends)
 {
     std::string taken;
     for (int i = 0; i < count; ++i) {
-        const int c = buffer.next(scripted, ctrl_z_ends);
+        const std::optional<int> left = buffer.left_over();
+        const int c = left ? *left : buffer.refill(scripted, ctrl_z_ends);
         taken += c == InputBuffer::end_of_input ? std::string("<end>") : std::string(1, static_cast<char>(c));
     }
     return taken;

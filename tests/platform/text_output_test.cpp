@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos::text_output {
@@ -10,9 +12,9 @@ namespace {
 
 std::vector<std::string> written;
 
-void record(const char* bytes, std::size_t length)
+void record(std::string_view bytes)
 {
-    written.emplace_back(bytes, length);
+    written.emplace_back(bytes);
 }
 
 TEST(TextOutput, EveryLfGetsACrBeforeIt)
@@ -34,6 +36,98 @@ TEST(TextOutput, BufferWritesOutOnlyFullBuffersUntilTheEnd)
     buffer.flush(record);
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1], "\ny");
+}
+
+// A standard output of a chosen kind, whose writes fail with `failure`
+// from the `fail_from`th on (counted from 1; 0: none fails).
+struct FakeDevice {
+    bool character = false;
+    int examined = 0;
+    int fail_from = 0;
+    int failure = 0;
+};
+FakeDevice fake;
+
+bool fake_is_character()
+{
+    ++fake.examined;
+    return fake.character;
+}
+
+int fake_write(std::string_view bytes)
+{
+    if (fake.fail_from != 0 && static_cast<int>(written.size()) + 1 >= fake.fail_from)
+        return fake.failure;
+    record(bytes);
+    return 0;
+}
+
+class StreamTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        written.clear();
+        fake = {};
+    }
+
+    int print(const char* text)
+    {
+        return print_formatted("%s", text);
+    }
+
+    Stream stream{{fake_is_character, fake_write}};
+
+private:
+    int print_formatted(const char* format, ...)
+    {
+        va_list arguments;
+        va_start(arguments, format);
+        const int produced = stream.print(format, arguments);
+        va_end(arguments);
+        return produced;
+    }
+};
+
+// A character device gets each text at once, its LFs as CR LF; the result
+// counts the characters before the CRs. The device is examined only once.
+TEST_F(StreamTest, CharacterDeviceTakesEachTextAtOnce)
+{
+    fake.character = true;
+    EXPECT_EQ(print("a\n"), 2);
+    EXPECT_EQ(print("\r\n"), 2);
+    EXPECT_EQ(written, (std::vector<std::string>{"a\r\n", "\r\r\n"}));
+    stream.flush();
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(fake.examined, 1);
+}
+
+TEST_F(StreamTest, FileGetsTheTextsAtTheFlush)
+{
+    EXPECT_EQ(print("a\n"), 2);
+    EXPECT_EQ(print("b"), 1);
+    EXPECT_TRUE(written.empty());
+    stream.flush();
+    EXPECT_EQ(written, (std::vector<std::string>{"a\r\nb"}));
+    stream.flush();
+    EXPECT_EQ(written.size(), 1u) << "an empty buffer is not written";
+    EXPECT_EQ(fake.examined, 1);
+}
+
+// After the first failure nothing more is written and its error stays,
+// while the results are the same as without it.
+TEST_F(StreamTest, FirstErrorStopsTheWrites)
+{
+    fake.character = true;
+    fake.fail_from = 2;
+    fake.failure = 28;
+    EXPECT_EQ(print("a"), 1);
+    EXPECT_EQ(stream.error(), 0);
+    EXPECT_EQ(print("b"), 1);
+    EXPECT_EQ(stream.error(), 28);
+    fake.failure = 5;
+    EXPECT_EQ(print("c"), 1);
+    EXPECT_EQ(stream.error(), 28);
+    EXPECT_EQ(written, (std::vector<std::string>{"a"}));
 }
 
 } // namespace

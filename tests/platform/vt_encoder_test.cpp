@@ -24,6 +24,7 @@ struct EncodeCase {
     std::string bytes;
     bool cursor_known = true;
     bool back_colour_erase = false;
+    Colours colours = Colours::sixteen;
 };
 
 class Encoding : public testing::TestWithParam<EncodeCase> {};
@@ -33,7 +34,7 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
 {
     const EncodeCase& c = GetParam();
     Window window{c.size, c.start, 11};
-    VtEncoder encoder(c.size, c.start);
+    VtEncoder encoder(c.size, c.start, c.colours);
     encoder.cursor_known = c.cursor_known;
     encoder.back_colour_erase = c.back_colour_erase;
     window.write(c.text, encoder);
@@ -82,6 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LfWithoutTextSetsTheColourFirst", {80, 25}, {7, 25}, "\n\n",
                    light_cyan + "\x1b" "D\x1b" "D" + reset, true, true},
         EncodeCase{"WrapOnTheBottomRow", {4, 3}, {4, 3}, "ab", light_cyan + "a\r\x1b" "Db" + reset, true, true}),
+    newline_test::cases::by_name);
+
+// A terminal asked for no colours (NO_COLOR): no rendition is set or reset,
+// and without bce a scrolled-in row needs no painting, its cells being in
+// the terminal's own colours already.
+INSTANTIATE_TEST_SUITE_P(
+    NoColour, Encoding,
+    testing::Values(
+        EncodeCase{"TextAndScroll", {80, 25}, {1, 25}, "ab\ncd", "ab\x1b" "Dcd", true, true, Colours::none},
+        EncodeCase{"WithoutBcePaintsNothing", {80, 25}, {1, 25}, "ab\ncd", "ab\x1b" "Dcd", true, false,
+                   Colours::none}),
     newline_test::cases::by_name);
 
 // A terminal that never told where its cursor is: everything goes on from

@@ -6,6 +6,7 @@
 // Where wine's console is known to behave otherwise than Windows', the
 // expectation says so at its place; the program is written for Windows.
 #include "case_names.h"
+#include "console_paths.h"
 #include "support/expected_screen.h"
 #include "support/program_texts.h"
 
@@ -282,15 +283,6 @@ Screen shown_on_console(std::string_view bytes, Size size)
     return parse_dump(drive(arguments, dir)).window();
 }
 
-// No argument: the console route places the cursor and writes each
-// character by itself. An argument: each write is composed into cells first.
-const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
-
-std::string path_name(const std::vector<std::string>& arguments)
-{
-    return arguments.empty() ? "character path" : "composed path";
-}
-
 // Where a pause waits, in the window of a run that started on `start_row`:
 // a run on the bottom row stays there, everything scrolling up.
 Position pause_at(Position pause, int start_row, Size size)
@@ -428,8 +420,7 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
     if (bottom && !scrollback && under_wine())
         as_wine_scrolls_in(expected, layout, c.size.rows - layout.end.row, c.attributes);
     std::vector<Screen> finished;
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
         r.arguments = arguments;
         const Result result = run(r);
         const Dump& d = result.dump;
@@ -448,7 +439,9 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
         // Blanks too keep their attribute: the rows that the console route
         // scrolls in are light cyan on black, the others the console's own.
         EXPECT_EQ(expected, finished.back());
-    }
+    });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(finished[0], finished[1]);
 }
 
@@ -482,8 +475,7 @@ TEST_P(InputFromFile, NeitherPauseWaits)
 {
     const Screen expected = from_row(without_echo(), {80, 25}, 1);
     std::vector<Screen> finished;
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
         const Result result = run({.arguments = arguments, .input = std::string(GetParam().contents)});
         ASSERT_EQ(result.dump.outcome, "ended");
         EXPECT_EQ(result.dump.exit_code, 0u);
@@ -491,7 +483,9 @@ TEST_P(InputFromFile, NeitherPauseWaits)
         finished.push_back(result.dump.window());
         EXPECT_TRUE(same_screen(expected, finished.back()));
         EXPECT_EQ(expected, finished.back());
-    }
+    });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(finished[0], finished[1]);
 }
 
@@ -509,8 +503,7 @@ TEST(OutputToFile, HoldsTheStandardOutputTextsWithCrLf)
     const Layout worked_80 = enter_at_each_pause(80);
     const Screen expected = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
     std::vector<Screen> finished;
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
         // Pause 2 still waits: standard input is the console. It waits
         // right after the console route's last sentence.
         const Result result = run({.arguments = arguments,
@@ -525,7 +518,9 @@ TEST(OutputToFile, HoldsTheStandardOutputTextsWithCrLf)
         finished.push_back(result.dump.window());
         EXPECT_TRUE(same_screen(expected, finished.back()));
         EXPECT_EQ(expected, finished.back());
-    }
+    });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(finished[0], finished[1]);
 }
 
@@ -535,8 +530,7 @@ TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
 {
     const Layout worked_80 = enter_at_each_pause(80);
     const Screen expected = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
         const Result result = run({.arguments = arguments,
                                    .output_to_closed_pipe = true,
                                    .errors_to_file = true,
@@ -549,7 +543,7 @@ TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
         EXPECT_GT(result.errors.size(), start.size() + 2) << result.errors;
         EXPECT_EQ(result.errors.find("\r\n"), result.errors.size() - 2) << result.errors;
         EXPECT_TRUE(same_screen(expected, result.dump.window()));
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -580,8 +574,7 @@ TEST_P(CtrlC, EndsTheRunWithTheConsolesModeBack)
     const BreakCase& c = GetParam();
     constexpr unsigned long processed_input_only = ENABLE_PROCESSED_INPUT;
     const Screen expected = from_row(c.shown, {80, 25}, 1);
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
         ConsoleRun r{.arguments = arguments, .input_mode = processed_input_only, .output_to_file = c.output_to_file};
         if (c.pause.row > 8)
             r.keys.push_back({{75, 8}, "Enter"});
@@ -599,7 +592,7 @@ TEST_P(CtrlC, EndsTheRunWithTheConsolesModeBack)
         const Screen finished = result.dump.window();
         EXPECT_TRUE(same_screen(expected, finished));
         EXPECT_EQ(expected, finished);
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -664,8 +657,7 @@ TEST(NoConsole, RunEndsWithTheConsoleRouteOnStandardError)
     for (Cell& cell : expected.cells)
         cell.foreground = cell.background = default_colour;
     std::vector<Screen> shown;
-    for (const auto& arguments : both_paths) {
-        SCOPED_TRACE(path_name(arguments));
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
         const Result result = run({.arguments = arguments,
                                    .input = "",
                                    .output_to_file = true,
@@ -677,7 +669,9 @@ TEST(NoConsole, RunEndsWithTheConsoleRouteOnStandardError)
         // What went to standard error, shown on a console of that size.
         shown.push_back(shown_on_console(result.errors, {80, 25}));
         EXPECT_TRUE(same_screen(expected, shown.back()));
-    }
+    });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(shown[0], shown[1]);
 }
 

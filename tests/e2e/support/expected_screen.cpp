@@ -1,5 +1,7 @@
 #include "expected_screen.h"
 
+#include "console_paths.h"
+
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -117,6 +119,8 @@ Layout after_prompt(int columns)
             .end = {1, 25},
         };
     }
+    if (columns != 80)
+        throw std::invalid_argument("no layout of the run after a prompt for " + std::to_string(columns) + " columns");
     return Layout{
         .texts =
             {
@@ -250,6 +254,21 @@ testing::AssertionResult same_screen(const Screen& expected, const Screen& shown
     return testing::AssertionFailure() << count
                                        << " differences (colours as foreground/background, -1 the terminal's own)\n"
                                        << differences.str() << "expected:" << expected << "shown:" << shown;
+}
+
+void expect_alike_on_both_paths(const Screen& expected,
+                                const std::function<void(const std::vector<std::string>&, Screen&)>& run_on_path)
+{
+    std::vector<Screen> finished;
+    console_paths::on_both([&](const std::vector<std::string>& arguments) {
+        run_on_path(arguments, finished.emplace_back());
+        if (!testing::Test::HasFatalFailure()) {
+            EXPECT_TRUE(same_screen(expected, finished.back()));
+        }
+    });
+    if (finished.size() == console_paths::both.size()) {
+        EXPECT_EQ(finished[0], finished[1]);
+    }
 }
 
 } // namespace newline_test::e2e

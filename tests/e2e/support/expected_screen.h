@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,8 @@ struct Layout {
 Layout enter_at_each_pause(int columns);
 // The run started after a two-character prompt ("$ ") at the left edge,
 // Enter alone answering each pause: the first writes go on from the prompt,
-// and the echo of pause 1's Enter brings everything after back to the left edge.
+// and the echo of pause 1's Enter brings everything after back to the left
+// edge. 80 or 40 columns; throws std::invalid_argument for any other.
 Layout after_prompt(int columns);
 // The same when pause 2 takes a character left over from pause 1's line:
 // nothing is echoed there, and the rest comes one row higher.
@@ -69,5 +71,12 @@ Screen from_bottom(const Layout& layout, Size size, const std::vector<std::strin
 // be seen: both colours of a glyph, the background of a blank (a terminal
 // erases with the background only).
 testing::AssertionResult same_screen(const Screen& expected, const Screen& shown);
+
+// Runs the program on each console path (console_paths.h) through
+// `run_on_path`, which leaves the finished screen in its second argument,
+// and expects each screen to be `expected` and the two to be the same cell
+// for cell.
+void expect_alike_on_both_paths(const Screen& expected,
+                                const std::function<void(const std::vector<std::string>&, Screen&)>& run_on_path);
 
 } // namespace newline_test::e2e

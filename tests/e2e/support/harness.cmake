@@ -17,3 +17,4 @@ add_library(e2e_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wait.cpp)
 target_include_directories(e2e_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(e2e_harness PUBLIC PkgConfig::VTERM)
+newline_test_settings(e2e_harness)

@@ -4,6 +4,7 @@
 // pixel: characters, colours (those of blank cells too) and the cursor, as
 // the terminal draws them. Enter is pressed through XTEST.
 #include "case_names.h"
+#include "console_paths.h"
 #include "expected_screen.h"
 #include "painter.h"
 #include "proc.h"
@@ -35,9 +36,7 @@ enum class Start { top, row_3, mid_row, bottom };
 struct Case {
     Start start;
     int columns;
-    // No argument: the console route places and sends each character by
-    // itself; an argument: each write is composed first.
-    bool argument;
+    console_paths::Path path;
     // Whether the terminal answers the program's cursor query; when it does
     // not, a relay between the two keeps the query from it.
     bool answered = true;
@@ -60,7 +59,7 @@ std::string case_name(const TerminalKind& kind, const Case& c)
     name += starts[static_cast<int>(c.start)];
     if (c.terminal_colours)
         name += "_its_colorterm";
-    return name + (c.argument ? "_one_argument" : "_no_argument");
+    return name + "_" + c.path.name;
 }
 
 int start_row(Start start)
@@ -138,8 +137,7 @@ std::string run_script(const TerminalWindow& window, const Case& c)
         command.push_back(QUERY_DROPPING_RELAY);
     // The program's own process writes its number, then becomes the program.
     command.insert(command.end(), {"sh", "-c", "echo $$ >\"$0\"; exec \"$@\"", window.file("pid")});
-    const std::vector<std::string> newline_test = program_with(c.argument ? std::vector<std::string>{"composed"}
-                                                                          : std::vector<std::string>{});
+    const std::vector<std::string> newline_test = program_with(c.path.arguments);
     command.insert(command.end(), newline_test.begin(), newline_test.end());
     std::string line;
     for (const std::string& word : command)
@@ -269,14 +267,14 @@ TEST_P(X11Terminal, FinishedWindowShowsTheExpectedScreen)
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    for (const bool argument : {false, true}) {
+    for (const console_paths::Path& path : console_paths::both) {
         for (const int columns : {80, 40}) {
             for (const Start start : {Start::top, Start::mid_row, Start::bottom})
-                all.push_back({start, columns, argument});
-            all.push_back({Start::row_3, columns, argument, false});
-            all.push_back({Start::bottom, columns, argument, false});
+                all.push_back({start, columns, path});
+            all.push_back({Start::row_3, columns, path, false});
+            all.push_back({Start::bottom, columns, path, false});
         }
-        all.push_back({Start::bottom, 40, argument, true, true});
+        all.push_back({Start::bottom, 40, path, true, true});
     }
     return all;
 }
