@@ -81,8 +81,10 @@ void show_unechoed()
 // after any keys typed ahead of it.
 ssize_t read_terminal_line(char* into, std::size_t room)
 {
-    // The echo of what is typed moves the cursor.
+    // The echo of what is typed moves the cursor, and shows in the
+    // terminal's own colours.
     cursor_tracking::note_moved();
+    terminal::end_colours();
     show_unechoed();
     const std::string typed = terminal::take_typed_line(room);
     const std::size_t waiting = typed.size();

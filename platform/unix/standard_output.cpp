@@ -4,6 +4,7 @@
 
 #include "cursor_tracking.h"
 #include "format.h"
+#include "terminal.h"
 #include "text_output.h"
 #include "write_fully.h"
 
@@ -51,6 +52,8 @@ int printf(const char* format, ...)
         examine_device();
     if (device != Device::other) {
         const std::string translated = text_output::with_cr_before_lf(text);
+        if (device == Device::terminal)
+            terminal::end_colours();
         write_out(translated.data(), translated.size());
         if (device == Device::terminal)
             cursor_tracking::note_shown(translated);

@@ -127,26 +127,26 @@ TEST_P(EnvironmentDecides, WhatTheConsoleSends)
 
 const std::string sixteen = "\x1b[0;96;40m";
 const std::string direct = "\x1b[0;38;2;85;255;255;48;2;0;0;0m";
-const std::string scroll = "\x1b" "D";
-const std::string reset = "\x1b[m";
+// The run's first move down, after the reset of the new line mode.
+const std::string scroll = "\x1b[20l\v";
 
 INSTANTIATE_TEST_SUITE_P(
     Variables, EnvironmentDecides,
     testing::Values(
-        EnvironmentCase{"Vt", {"xterm", nullptr, nullptr}, sixteen + "ab" + scroll + "cd" + reset},
+        EnvironmentCase{"Vt", {"xterm", nullptr, nullptr}, sixteen + "ab" + scroll + "cd"},
         EnvironmentCase{"Truecolor", {"xterm-256color", "truecolor", nullptr},
-                        direct + "ab" + scroll + "cd" + reset},
+                        direct + "ab" + scroll + "cd"},
         EnvironmentCase{"TwentyFourBit", {"xterm", "24bit", nullptr},
-                        direct + "ab" + scroll + "cd" + reset},
+                        direct + "ab" + scroll + "cd"},
         EnvironmentCase{"OtherColorterm", {"xterm", "yes", nullptr},
-                        sixteen + "ab" + scroll + "cd" + reset},
+                        sixteen + "ab" + scroll + "cd"},
         EnvironmentCase{"NoColor", {"xterm", "truecolor", "1"}, "ab" + scroll + "cd"},
         EnvironmentCase{"EmptyNoColorIsUnset", {"xterm", nullptr, ""},
-                        sixteen + "ab" + scroll + "cd" + reset},
-        // Without bce the row is painted: the rest of it from the cursor,
-        // then up to the cursor.
+                        sixteen + "ab" + scroll + "cd"},
+        // Without bce the row is painted where the text leaves it blank:
+        // the rest of it after the text, then up to the text.
         EnvironmentCase{"WithoutBce", {"screen", nullptr, nullptr},
-                        sixteen + "ab" + scroll + std::string(78, ' ') + "\r  cd" + reset, false},
+                        sixteen + "ab" + scroll + "cd" + std::string(76, ' ') + "\r  \x1b[2C", false},
         EnvironmentCase{"NoColourWithoutBcePaintsNothing", {"screen", nullptr, "1"}, "ab" + scroll + "cd", false},
         EnvironmentCase{"Dumb", {"dumb", "truecolor", nullptr}, "ab\r\n  cd"},
         EnvironmentCase{"EmptyTerm", {"", nullptr, nullptr}, "ab\r\n  cd"},
