@@ -18,7 +18,8 @@ target_link_libraries(terminal_description PRIVATE ${TERMINFO_LIBRARY})
 # links the platform, not left in the archive for the linker to skip.
 add_library(platform_startup OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/unix/startup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/runtime_errors.cpp)
 target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # The platform the program runs on: console library, standard streams,

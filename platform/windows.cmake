@@ -1,6 +1,12 @@
 # The platform on Windows: the Win32 console, its screen buffer standing for
 # the PC's video memory, and the standard streams as handles.
 
+# A release carries no symbols: those of mingw's run-time libraries, and
+# their debug information, made most of its size.
+if(MINGW)
+  add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
 # windows.h's min and max macros would stand in for std::min and std::max.
 add_compile_definitions(NOMINMAX)
 
