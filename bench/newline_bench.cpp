@@ -4,7 +4,9 @@
 // against /bin/true and against a static C program that only calls printf.
 // Each figure is printed beside its floor. Run through bench/run.sh.
 //
-// Usage: newline-bench [--runs N] --probe STARTUP_PROBE --printf-only PRINTF_ONLY BINARY [BINARY...]
+// Usage: newline-bench [--runs N] --probe STARTUP_PROBE --floor PRINTF_ONLY [--floor OTHER]... BINARY [BINARY...]
+//   the first floor is the one that peak memory is weighed against; the
+//   others are shown beside it.
 #include "bytes_session.h"
 #include "program_texts.h"
 
@@ -355,8 +357,8 @@ T quantile(std::vector<T> v, double q)
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-void report_startup(const std::string& probe, const std::string& printf_only, const std::vector<std::string>& binaries,
-                    int runs)
+void report_startup(const std::string& probe, const std::vector<std::string>& floors,
+                    const std::vector<std::string>& binaries, int runs)
 {
     std::string dir = (std::filesystem::temp_directory_path() / "newline-bench.XXXXXX").string();
     if (!mkdtemp(dir.data())) {
@@ -365,7 +367,8 @@ void report_startup(const std::string& probe, const std::string& printf_only, co
     }
     std::ofstream(dir + "/input") << "\n\n";
 
-    std::vector<std::string> commands = {"/bin/true", printf_only};
+    std::vector<std::string> commands = {"/bin/true"};
+    commands.insert(commands.end(), floors.begin(), floors.end());
     for (const std::string& b : binaries) {
         commands.push_back(b);
         commands.push_back(b + " x");
@@ -387,8 +390,8 @@ void report_startup(const std::string& probe, const std::string& printf_only, co
 
     std::printf("\nStart-up and memory: a whole run, stdin from a file, stdout to a file, no terminal;\n"
                 "%d runs of each, interleaved (wall time from fork to reaping); the floor of memory is\n"
-                "the static C program that only calls printf (bound: maxrss p50 at most 1.05 times its)\n",
-                runs);
+                "the static C program that only calls printf, %s (bound: maxrss p50 at most 1.05 times its)\n",
+                runs, floors.front().c_str());
     std::printf("  %-60s %10s %10s %10s %12s %12s %10s\n", "command", "wall p50", "p10", "p90", "user+sys p50",
                 "maxrss p50", "max");
     double true_wall = 0;
@@ -428,7 +431,7 @@ int main(int argc, char** argv)
 {
     int runs = 200;
     std::string probe;
-    std::string printf_only;
+    std::vector<std::string> floors;
     std::vector<std::string> binaries;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -436,13 +439,14 @@ int main(int argc, char** argv)
             runs = std::atoi(argv[++i]);
         else if (a == "--probe" && i + 1 < argc)
             probe = argv[++i];
-        else if (a == "--printf-only" && i + 1 < argc)
-            printf_only = argv[++i];
+        else if (a == "--floor" && i + 1 < argc)
+            floors.push_back(argv[++i]);
         else
             binaries.push_back(std::filesystem::absolute(argv[i]).string());
     }
-    if (binaries.empty() || probe.empty() || printf_only.empty() || runs < 1) {
-        std::fprintf(stderr, "usage: %s [--runs N] --probe STARTUP_PROBE --printf-only PRINTF_ONLY BINARY [BINARY...]\n",
+    if (binaries.empty() || probe.empty() || floors.empty() || runs < 1) {
+        std::fprintf(stderr, "usage: %s [--runs N] --probe STARTUP_PROBE --floor PRINTF_ONLY [--floor OTHER]... "
+                             "BINARY [BINARY...]\n",
                      argv[0]);
         return 2;
     }
@@ -459,6 +463,6 @@ int main(int argc, char** argv)
             report_console_bytes(binary, 40, 25, term);
     }
     std::printf("\n");
-    report_startup(probe, printf_only, binaries, runs);
+    report_startup(probe, floors, binaries, runs);
     return 0;
 }

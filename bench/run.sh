@@ -46,6 +46,8 @@ sizes() {
   printf '  %-60s %10s %10s %s\n' "$build/program/newline-test (stripped)" \
     "$(stripped_size "$build/program/newline-test")" 800000 \
     "$(stripped_size "$build/tools/printf-only") (static C printf program, stripped)"
+  printf '  %-60s %10s %10s %s\n' "" "" "" \
+    "$(stripped_size "$build/tools/printf-terminfo") (the same reading terminfo, stripped)"
   if [ -n "$windows" ]; then
     printf '  %-60s %10s %10s\n' "$windows (as built)" "$(stat -c %s "$windows")" 250000
   fi
@@ -58,7 +60,7 @@ sizes() {
 {
   sizes "$@"
   "$build/tools/newline-bench" --runs "$runs" --probe "$build/tools/startup-probe" \
-    --printf-only "$build/tools/printf-only" "$build/program/newline-test" "$@"
+    --floor "$build/tools/printf-only" --floor "$build/tools/printf-terminfo" "$build/program/newline-test" "$@"
 } | tee "$scratch/report"
 
 machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') ($(nproc) threads)"
