@@ -47,8 +47,10 @@ std::string printable(std::string_view text)
 // `start_row`; pause 1's Enter starts a new row.
 int floor_bytes(int columns, int rows, int start_row, bool back_colour_erase)
 {
-    // "\x1b[96;40m" and "\x1b[m", for writes 1 to 4 and writes 5 and 6.
-    constexpr int colours = 2 * (9 + 3);
+    // Light cyan on black and the reset, for writes 1 to 4 and writes 5 and 6.
+    constexpr std::string_view light_cyan = "\x1b[96;40m";
+    constexpr std::string_view reset = "\x1b[m";
+    constexpr int colours = 2 * static_cast<int>(light_cyan.size() + reset.size());
     int bytes = colours;
     int column = 1;
     int row = start_row;
