@@ -68,7 +68,7 @@ machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') 
   echo "# Benchmark results"
   echo
   echo "Written by \`bench/run.sh $runs\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $machine,"
-  echo "at commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet 2>/dev/null || echo ' with changes')."
+  echo "at commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet HEAD -- . ':!bench/RESULTS.md' 2>/dev/null || echo ' with changes')."
   echo "Run it again to bring the figures up to date; they are not edited by hand."
   echo
   echo '```'
