@@ -1,9 +1,12 @@
 // Measures newline-test: the cursor queries a run makes, the time a run takes
 // with a terminal that never answers, the bytes its console route sends
 // against the texts' own bytes, and the time and memory of a whole run
-// against /bin/true. Run through bench/run.sh.
+// against /bin/true and against a static C program that only calls printf.
+// Each figure is printed beside its floor. Run through bench/run.sh.
 //
-// Usage: newline-bench [--runs N] --probe STARTUP_PROBE BINARY [BINARY...]
+// Usage: newline-bench [--runs N] --probe STARTUP_PROBE --floor PRINTF_ONLY [--floor OTHER]... BINARY [BINARY...]
+//   the first floor is the one that peak memory is weighed against; the
+//   others are shown beside it.
 #include "bytes_session.h"
 #include "program_texts.h"
 
@@ -33,6 +36,70 @@ std::string printable(std::string_view text)
         if (c != '\n' && c != '\r')
             p += c;
     return p;
+}
+
+// The fewest bytes that show the console route's texts on a screen, with
+// one byte for each move they make (a row down, a return to the left edge;
+// a wrap is both), the shortest colour set once for each run of console
+// writes that nothing else comes between and reset before what comes next,
+// and, without bce, a space for each cell of a row the console scrolled in
+// that the same write leaves blank. The texts start at the left edge of
+// `start_row`; pause 1's Enter starts a new row.
+int floor_bytes(int columns, int rows, int start_row, bool back_colour_erase)
+{
+    // Light cyan on black and the reset, for writes 1 to 4 and writes 5 and 6.
+    constexpr std::string_view light_cyan = "\x1b[96;40m";
+    constexpr std::string_view reset = "\x1b[m";
+    constexpr int colours = 2 * static_cast<int>(light_cyan.size() + reset.size());
+    int bytes = colours;
+    int column = 1;
+    int row = start_row;
+    for (int write = 0; write < console_text_count; ++write) {
+        if (write == 4) {
+            column = 1;
+            row = std::min(row + 1, rows);
+        }
+        // Cells of the row last scrolled in by this write, unwritten so far.
+        std::vector<bool> blank;
+        const auto down = [&] {
+            ++bytes;
+            if (row < rows) {
+                ++row;
+                return;
+            }
+            if (!back_colour_erase)
+                bytes += static_cast<int>(std::count(blank.begin(), blank.end(), true));
+            blank.assign(static_cast<std::size_t>(columns), true);
+        };
+        for (const char c : console_texts[write]) {
+            if (c == '\n') {
+                down();
+            } else if (c == '\r') {
+                bytes += column != 1;
+                column = 1;
+            } else {
+                ++bytes;
+                if (!blank.empty())
+                    blank[static_cast<std::size_t>(column - 1)] = false;
+                if (++column > columns) {
+                    ++bytes;
+                    column = 1;
+                    down();
+                }
+            }
+        }
+        if (!back_colour_erase)
+            bytes += static_cast<int>(std::count(blank.begin(), blank.end(), true));
+    }
+    return bytes;
+}
+
+// Sent bytes beside their floor, and how far above it they are.
+std::string against_floor(int sent, int floor)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "floor %d B, sent/floor %.2f", floor, static_cast<double>(sent) / floor);
+    return text;
 }
 
 struct Path {
@@ -197,8 +264,9 @@ std::vector<Segment> segments_of(const std::vector<Sequence>& sequences)
 }
 
 void report_bytes_for(const std::string& binary, const char* screen_name, int columns, int rows, int row, bool per_write,
-                      const char* term = "xterm-256color")
+                      const char* term = "xterm-256color", bool back_colour_erase = true)
 {
+    const int floor = floor_bytes(columns, rows, row, back_colour_erase);
     int texts = 0;
     for (const std::string_view t : console_texts)
         texts += static_cast<int>(t.size());
@@ -237,8 +305,9 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
         for (const Sequence& q : r.sequences)
             if (q.origin == Origin::program && q.kind == Kind::query)
                 query_bytes += q.bytes.size();
-        std::printf("  %-34s %-7s sent/text %.2f; queries %d (%zu B sent, answers not counted)\n", "", "",
-                    static_cast<double>(run.bytes) / texts, queries(r), query_bytes);
+        std::printf("  %-34s %-7s sent/text %.2f; %s; queries %d (%zu B sent, answers not counted)\n", "", "",
+                    static_cast<double>(run.bytes) / texts, against_floor(run.bytes, floor).c_str(), queries(r),
+                    query_bytes);
         sent.push_back(run.bytes);
     }
     if (sent.size() == 2)
@@ -267,6 +336,8 @@ void report_console_bytes(const std::string& binary, int columns, int row, const
             escaped += "\\r";
         else if (c == '\n')
             escaped += "\\n";
+        else if (c == '\v')
+            escaped += "\\v";
         else
             escaped += c;
     }
@@ -288,17 +359,18 @@ T quantile(std::vector<T> v, double q)
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-void report_startup(const std::string& probe, const std::vector<std::string>& binaries, int runs)
+void report_startup(const std::string& probe, const std::vector<std::string>& floors,
+                    const std::vector<std::string>& binaries, int runs)
 {
-    char dir_pattern[] = "/tmp/newline-bench.XXXXXX";
-    if (!mkdtemp(dir_pattern)) {
+    std::string dir = (std::filesystem::temp_directory_path() / "newline-bench.XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
         std::perror("mkdtemp");
         return;
     }
-    const std::string dir = dir_pattern;
     std::ofstream(dir + "/input") << "\n\n";
 
     std::vector<std::string> commands = {"/bin/true"};
+    commands.insert(commands.end(), floors.begin(), floors.end());
     for (const std::string& b : binaries) {
         commands.push_back(b);
         commands.push_back(b + " x");
@@ -319,11 +391,13 @@ void report_startup(const std::string& probe, const std::vector<std::string>& bi
     std::filesystem::remove_all(dir);
 
     std::printf("\nStart-up and memory: a whole run, stdin from a file, stdout to a file, no terminal;\n"
-                "%d runs of each, interleaved (wall time from fork to reaping)\n",
-                runs);
+                "%d runs of each, interleaved (wall time from fork to reaping); the floor of memory is\n"
+                "the static C program that only calls printf, %s (bound: maxrss p50 at most 1.05 times its)\n",
+                runs, floors.front().c_str());
     std::printf("  %-60s %10s %10s %10s %12s %12s %10s\n", "command", "wall p50", "p10", "p90", "user+sys p50",
                 "maxrss p50", "max");
     double true_wall = 0;
+    long floor_rss = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const auto& v = samples[i];
         if (v.empty()) {
@@ -340,11 +414,15 @@ void report_startup(const std::string& probe, const std::vector<std::string>& bi
         const double median = quantile(wall, 0.5);
         if (i == 0)
             true_wall = median;
+        if (i == 1)
+            floor_rss = quantile(rss, 0.5);
         std::printf("  %-60s %8.0fus %8.0fus %8.0fus %10.0fus %8ld KiB %6ld KiB", commands[i].c_str(), median,
                     quantile(wall, 0.1), quantile(wall, 0.9), quantile(cpu, 0.5), quantile(rss, 0.5),
                     *std::max_element(rss.begin(), rss.end()));
         if (i > 0 && true_wall > 0)
-            std::printf("  x%.2f", median / true_wall);
+            std::printf("  wall x%.2f", median / true_wall);
+        if (i > 1 && floor_rss > 0)
+            std::printf("  maxrss/floor %.2f", static_cast<double>(quantile(rss, 0.5)) / static_cast<double>(floor_rss));
         std::printf("\n");
     }
 }
@@ -355,6 +433,7 @@ int main(int argc, char** argv)
 {
     int runs = 200;
     std::string probe;
+    std::vector<std::string> floors;
     std::vector<std::string> binaries;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -362,11 +441,15 @@ int main(int argc, char** argv)
             runs = std::atoi(argv[++i]);
         else if (a == "--probe" && i + 1 < argc)
             probe = argv[++i];
+        else if (a == "--floor" && i + 1 < argc)
+            floors.push_back(argv[++i]);
         else
             binaries.push_back(std::filesystem::absolute(argv[i]).string());
     }
-    if (binaries.empty() || probe.empty() || runs < 1) {
-        std::fprintf(stderr, "usage: %s [--runs N] --probe STARTUP_PROBE BINARY [BINARY...]\n", argv[0]);
+    if (binaries.empty() || probe.empty() || floors.empty() || runs < 1) {
+        std::fprintf(stderr, "usage: %s [--runs N] --probe STARTUP_PROBE --floor PRINTF_ONLY [--floor OTHER]... "
+                             "BINARY [BINARY...]\n",
+                     argv[0]);
         return 2;
     }
     for (const std::string& binary : binaries) {
@@ -377,11 +460,11 @@ int main(int argc, char** argv)
         report_bytes_for(binary, "80x25 from the bottom row (scrolls)", 80, 25, 25, false);
         report_bytes_for(binary, "40x25 from the top-left (wraps)", 40, 25, 1, false);
         report_bytes_for(binary, "40x25 from the bottom row (wraps and scrolls)", 40, 25, 25, false);
-        report_bytes_for(binary, "40x25 from the bottom row, TERM=screen (no bce)", 40, 25, 25, false, "screen");
+        report_bytes_for(binary, "40x25 from the bottom row, TERM=screen (no bce)", 40, 25, 25, false, "screen", false);
         for (const char* term : {"xterm-256color", "screen"})
             report_console_bytes(binary, 40, 25, term);
     }
     std::printf("\n");
-    report_startup(probe, binaries, runs);
+    report_startup(probe, floors, binaries, runs);
     return 0;
 }

@@ -190,6 +190,8 @@ public:
                 "each byte but LF and CR is put in order, as itself when printable and as '?' otherwise");
         require(attribute == window_.attribute, "characters are put in the current attribute");
         ++puts_;
+        if (!blank_.empty() && at.row == window_.size.rows)
+            blank_[static_cast<std::size_t>(at.column - 1)] = false;
         screen_.at(at) = {glyph, attribute, false};
         for (VtEncoder* encoder : encoders_)
             encoder->put(at, glyph, attribute);
@@ -200,13 +202,18 @@ public:
         require(window_.cursor.row == window_.size.rows, "the window scrolls only on a move down from its bottom row");
         require(attribute == window_.attribute, "the row a scroll clears takes the current attribute");
         screen_.scroll_up(attribute);
-        ++scrolls_;
+        left_blank_ += static_cast<std::size_t>(std::count(blank_.begin(), blank_.end(), true));
+        blank_.assign(static_cast<std::size_t>(window_.size.columns), true);
         for (VtEncoder* encoder : encoders_)
             encoder->scroll_up(attribute);
     }
 
     std::size_t puts() const { return puts_; }
-    std::size_t scrolls() const { return scrolls_; }
+    // The cells of the rows scrolled in that the write left blank.
+    std::size_t left_blank() const
+    {
+        return left_blank_ + static_cast<std::size_t>(std::count(blank_.begin(), blank_.end(), true));
+    }
 
     void require_all_put() const
     {
@@ -219,7 +226,9 @@ private:
     std::array<VtEncoder*, 2> encoders_;
     std::string glyphs_;
     std::size_t puts_ = 0;
-    std::size_t scrolls_ = 0;
+    // The row last scrolled in: which of its cells are still blank.
+    std::vector<bool> blank_;
+    std::size_t left_blank_ = 0;
 };
 
 bool is_digit(char c)
@@ -227,10 +236,11 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The bytes of one write may hold only glyphs, CR, IND and the CSI sequences
-// SGR and, while the cursor is known, CUP (to a cell of the screen), or while
-// it is not, the relative moves CUU, CUD, CUF and CUB; each glyph is one put, or a space
-// painted on a row that scrolled in; a glyph in the last column, which leaves
+// The bytes of one write may hold only glyphs, CR, VT and the CSI sequences
+// SGR, the reset of the new line mode, the relative moves CUU, CUD, CUF and
+// CUB and, while the cursor is known, CUP (to a cell of the screen); each
+// glyph is one put, or a space painted on a cell of a row that scrolled in
+// that the write left blank; a glyph in the last column, which leaves
 // the terminal with a wrap pending, is followed by a cursor motion, never by
 // a glyph that the terminal would wrap by itself, and the write does not end
 // with the wrap pending. Nothing is erased: without bce an erase shows the
@@ -260,14 +270,14 @@ void require_well_formed(std::string_view bytes, Size screen, int start_column, 
             ++i;
             continue;
         }
-        require(byte == 0x1B, "no control byte is sent raw but CR and ESC");
-        require(i + 1 < bytes.size(), "no escape sequence is cut short");
-        if (bytes[i + 1] == 'D') {
+        if (byte == '\v') {
             wrap_pending = false;
-            i += 2;
+            ++i;
             continue;
         }
-        require(bytes[i + 1] == '[', "an escape sequence is IND or CSI");
+        require(byte == 0x1B, "no control byte is sent raw but CR, VT and ESC");
+        require(i + 1 < bytes.size(), "no escape sequence is cut short");
+        require(bytes[i + 1] == '[', "an escape sequence is CSI");
         std::size_t j = i + 2;
         std::vector<int> parameters{0};
         for (; j < bytes.size() && (is_digit(bytes[j]) || bytes[j] == ';'); ++j) {
@@ -291,7 +301,6 @@ void require_well_formed(std::string_view bytes, Size screen, int start_column, 
         case 'B':
         case 'C':
         case 'D': {
-            require(!cursor_known, "a known cursor is placed, not moved relatively");
             require(parameters.size() == 1 && parameters[0] != 1 && parameters[0] < std::max(screen.columns, screen.rows),
                     "a relative move stays on the screen, with a count only above 1");
             const int distance = std::max(parameters[0], 1);
@@ -303,10 +312,12 @@ void require_well_formed(std::string_view bytes, Size screen, int start_column, 
             break;
         }
         case 'm':
-            require(body.empty() || body.starts_with("0;"), "SGR starts from the default rendition");
+            break;
+        case 'l':
+            require(body == "20", "the one mode reset is the new line mode's");
             break;
         default:
-            require(false, "a CSI sequence is a cursor move or SGR");
+            require(false, "a CSI sequence is a cursor move, SGR or the new line mode's reset");
         }
         i = j + 1;
     }
@@ -329,15 +340,19 @@ Size any_size(FuzzedDataProvider& input)
 }
 
 // Two terminals of the window's size, one told that it has bce and one
-// told that it has not, with the expected screen that both must show.
+// told that it has not, each with the encoder of the run that writes to
+// it, and the expected screen that both must show.
 struct Display {
-    Display(Size size, Colours colours)
-        : colours(colours), terminals{Terminal(size, colours), Terminal(size, colours)}, screen(size)
+    Display(Size size, Position cursor, Colours colours)
+        : colours(colours), terminals{Terminal(size, colours), Terminal(size, colours)},
+          encoders{VtEncoder(size, cursor, colours), VtEncoder(size, cursor, colours)}, screen(size)
     {
+        encoders[true].back_colour_erase = true;
     }
     Colours colours;
     // Indexed by whether the encoder takes the terminal to have bce.
     std::array<Terminal, 2> terminals;
+    std::array<VtEncoder, 2> encoders;
     ExpectedScreen screen;
 
     void receive(std::string_view bytes)
@@ -345,50 +360,63 @@ struct Display {
         for (Terminal& terminal : terminals)
             terminal.receive(bytes);
     }
+
+    // Before the terminal shows something of its own, the library ends the
+    // colours that the console's writes left in force.
+    void end_console_colours()
+    {
+        for (bool back_colour_erase : {false, true}) {
+            encoders[back_colour_erase].end_rendition();
+            terminals[back_colour_erase].receive(encoders[back_colour_erase].take());
+        }
+    }
 };
 
 // Someone other than the console (standard output, the echo of typing) has
 // put the cursor somewhere; the console takes it from there, brought inside.
 void cursor_moved_elsewhere(Window& window, Display& display, Position to)
 {
+    display.end_console_colours();
     window.place_cursor(to);
     require(inside(window.cursor, window.size), "placing the cursor brings it inside the window");
     display.receive(place(window.cursor));
 }
 
-// One console write as the library makes it: a fresh encoder that starts
+// One console write as the library makes it: the run's encoder, starting
 // from the window's cursor, the window's effects through it, and the end of
-// the write.
-void write(Window& window, Display& display, std::string_view text, bool cursor_known)
+// the write; then, if `then_standard_output`, a character of standard output
+// where the write left the cursor.
+void write(Window& window, Display& display, std::string_view text, bool cursor_known, bool then_standard_output)
 {
     const int start_column = window.cursor.column;
-    std::array<VtEncoder, 2> encoders{VtEncoder(window.size, window.cursor, display.colours),
-                                      VtEncoder(window.size, window.cursor, display.colours)};
-    for (bool back_colour_erase : {false, true}) {
-        encoders[back_colour_erase].back_colour_erase = back_colour_erase;
-        encoders[back_colour_erase].cursor_known = cursor_known;
+    for (VtEncoder& encoder : display.encoders) {
+        encoder.begin_write(window.size, window.cursor);
+        encoder.cursor_known = cursor_known;
     }
-    CheckedEffects effects(window, text, display.screen, {&encoders[0], &encoders[1]});
+    CheckedEffects effects(window, text, display.screen, {&display.encoders[0], &display.encoders[1]});
     window.write(text, effects);
     effects.require_all_put();
     require(inside(window.cursor, window.size), "a write leaves the cursor inside the window");
 
     for (bool back_colour_erase : {false, true}) {
-        VtEncoder& encoder = encoders[back_colour_erase];
+        VtEncoder& encoder = display.encoders[back_colour_erase];
         Terminal& terminal = display.terminals[back_colour_erase];
         encoder.end_write(window.cursor, window.attribute);
         const std::string bytes = encoder.take();
-        // Without bce each row scrolled in is painted, where there are colours to paint it in.
-        const std::size_t painted = back_colour_erase || display.colours == Colours::none
-                                        ? 0
-                                        : effects.scrolls() * static_cast<std::size_t>(window.size.columns);
+        // Without bce the cells of each row scrolled in that the write left
+        // blank are painted, where there are colours to paint them in.
+        const std::size_t painted = back_colour_erase || display.colours == Colours::none ? 0 : effects.left_blank();
         require_well_formed(bytes, window.size, start_column, effects.puts() + painted, cursor_known);
         terminal.receive(bytes);
         require(terminal.cursor() == window.cursor, "the terminal's cursor ends where the window's stands");
-        // Standard output goes on from where the write ended, and must land
-        // there, not on the next row as it would after a wrap left pending.
-        terminal.receive("#");
+        terminal.require_shows(display.screen);
     }
+    if (!then_standard_output)
+        return;
+    // Standard output goes on from where the write ended, and must land
+    // there, not on the next row as it would after a wrap left pending.
+    display.end_console_colours();
+    display.receive("#");
     display.screen.at(window.cursor) = {'#', std::nullopt, false};
     for (const Terminal& terminal : display.terminals)
         terminal.require_shows(display.screen);
@@ -398,6 +426,8 @@ void write(Window& window, Display& display, std::string_view text, bool cursor_
 // What can happen between two console writes; kMaxValue is the name that
 // FuzzedDataProvider::ConsumeEnum looks for.
 enum class Step {
+    // A write, and then standard output or not: the colours it leaves in
+    // force hold for the next write where nothing comes between.
     write,
     set_attribute,
     cursor_moved_elsewhere,
@@ -419,14 +449,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool cursor_known = input.ConsumeBool();
     constexpr Colours any_colours[] = {Colours::none, Colours::sixteen, Colours::direct};
     const Colours colours = input.PickValueInArray(any_colours);
-    auto display = std::make_unique<Display>(window.size, colours);
-    cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+    window.place_cursor(any_position(input, window.size));
+    auto display = std::make_unique<Display>(window.size, window.cursor, colours);
+    display->receive(place(window.cursor));
 
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeEnum<Step>()) {
-        case Step::write:
-            write(window, *display, input.ConsumeRandomLengthString(), cursor_known);
+        case Step::write: {
+            const std::string text = input.ConsumeRandomLengthString();
+            write(window, *display, text, cursor_known, input.ConsumeBool());
             break;
+        }
         case Step::set_attribute:
             window.attribute = input.ConsumeIntegral<std::uint8_t>();
             break;
@@ -440,8 +473,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // What a resized terminal shows is its own affair; the window
             // starts again on a cleared screen of the new size.
             window.size = any_size(input);
-            display = std::make_unique<Display>(window.size, colours);
-            cursor_moved_elsewhere(window, *display, any_position(input, window.size));
+            window.place_cursor(any_position(input, window.size));
+            display = std::make_unique<Display>(window.size, window.cursor, colours);
+            display->receive(place(window.cursor));
             break;
         }
     }

@@ -47,13 +47,13 @@ Colours colours_for(const char* colorterm, const char* no_color, std::optional<i
     return direct_advertised && !fewer_described ? Colours::direct : Colours::sixteen;
 }
 
-std::string rendition_for(std::uint8_t attribute, Colours colours)
+std::string rendition_for(std::uint8_t attribute, Colours colours, bool from_own)
 {
     if (colours == Colours::none)
         return {};
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
-    std::string sgr = "\x1b[0;";
+    std::string sgr = from_own ? "\x1b[" : "\x1b[0;";
     if (colours == Colours::direct) {
         sgr += direct(38, pc_shade[foreground]);
         sgr += ';';

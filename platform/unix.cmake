@@ -19,7 +19,8 @@ newline_test_settings(terminal_description)
 # links the platform, not left in the archive for the linker to skip.
 add_library(platform_startup OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/unix/startup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/runtime_errors.cpp)
 target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR}/unix)
 target_link_libraries(platform_startup PRIVATE platform_core)
 newline_test_settings(platform_startup)

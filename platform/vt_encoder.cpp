@@ -6,8 +6,29 @@ namespace dos::console {
 
 namespace {
 
-// IND (ECMA-48 8.3.63): one row down in the same column, scrolling at the bottom.
-constexpr std::string_view index_down = "\x1b" "D";
+// VT (line tabulation) is the move down: every VT emulator takes it as it
+// takes LF, one row down in the same column, scrolling at the bottom with
+// the new row filled as an LF fills it, and the tty's output processing
+// (ONLCR) leaves it alone, where it makes an LF a CR LF. IND (ESC D) would
+// do as well on paper, but some emulators do not scroll on it or do not
+// fill the row it brings in; FF is a move down on most but not on GNU screen.
+constexpr char line_down = '\v';
+
+// LNM reset (ECMA-48 mode 20): where the terminal was put in line feed/new
+// line mode, a VT, like an LF, would also return to the left edge.
+constexpr std::string_view new_line_mode_reset = "\x1b[20l";
+
+// The PC's blink bit, the one part of an attribute that a rendition of
+// colours alone does not take back.
+constexpr std::uint8_t blink = 0x80;
+
+int digits(int n)
+{
+    int count = 1;
+    for (; n >= 10; n /= 10)
+        ++count;
+    return count;
+}
 
 } // namespace
 
@@ -16,11 +37,20 @@ VtEncoder::VtEncoder(Size screen, Position terminal_cursor, Colours colours)
 {
 }
 
+void VtEncoder::begin_write(Size screen, Position terminal_cursor)
+{
+    screen_ = screen;
+    cursor_ = terminal_cursor;
+    wrap_pending_ = false;
+}
+
 void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 {
     set_rendition(attribute);
     move_to(at);
     bytes_ += static_cast<char>(glyph);
+    if (at.row == screen_.rows && !unwritten_.empty())
+        unwritten_[static_cast<std::size_t>(at.column - 1)] = false;
     if (at.column < screen_.columns)
         cursor_.column = at.column + 1;
     else
@@ -29,46 +59,78 @@ void VtEncoder::put(Position at, unsigned char glyph, std::uint8_t attribute)
 
 void VtEncoder::scroll_up(std::uint8_t attribute)
 {
+    paint_unwritten_cells();
     if (wrap_pending_ || cursor_.row != screen_.rows)
         move_to({wrap_pending_ ? 1 : cursor_.column, screen_.rows});
-    if (back_colour_erase) {
+    if (back_colour_erase)
         set_rendition(attribute);
-        bytes_ += index_down;
-    } else {
-        bytes_ += index_down;
-        paint_bottom_row(attribute);
+    lines_down(1);
+    // Without colours the attribute shows in the terminal's own rendition,
+    // and the scrolled-in row is already blank in it.
+    if (!back_colour_erase && colours_ != Colours::none) {
+        unwritten_.assign(static_cast<std::size_t>(screen_.columns), true);
+        unwritten_attribute_ = attribute;
     }
 }
 
-// Spaces from the cursor to the right edge, then from the left edge up to
-// the cursor: the row is painted and the cursor is back in its column, with
-// no wrap pending, by relative moves only. An erase would not do: without
-// bce it erases in the terminal's own background too.
-void VtEncoder::paint_bottom_row(std::uint8_t attribute)
+// Spaces in the attribute over each run of the scrolled-in row's cells that
+// no text covered, from the cursor's column on to the right edge, then from
+// the left edge: no move back before the end. An erase would not do:
+// without bce it erases in the terminal's own background too.
+void VtEncoder::paint_unwritten_cells()
 {
-    // Without colours the attribute shows in the terminal's own rendition,
-    // and the scrolled-in row is already blank in it.
-    if (colours_ == Colours::none)
+    const std::vector<bool> unwritten = std::exchange(unwritten_, {});
+    if (unwritten.empty())
         return;
-    const int column = cursor_.column;
-    set_rendition(attribute);
-    bytes_.append(static_cast<std::size_t>(screen_.columns - column + 1), ' ');
-    cursor_.column = screen_.columns;
-    wrap_pending_ = true;
-    move_to({1, screen_.rows});
-    bytes_.append(static_cast<std::size_t>(column - 1), ' ');
-    cursor_.column = column;
+    const auto is_unwritten = [&](int column) { return unwritten[static_cast<std::size_t>(column - 1)]; };
+    const int first = wrap_pending_ ? 1 : cursor_.column;
+    for (int n = 0; n < screen_.columns; ++n) {
+        const int column = (first - 1 + n) % screen_.columns + 1;
+        if (!is_unwritten(column) || (n > 0 && column > 1 && is_unwritten(column - 1)))
+            continue;
+        int end = column;
+        while (end <= screen_.columns && is_unwritten(end) && (end == column || end != first))
+            ++end;
+        set_rendition(unwritten_attribute_);
+        move_to({column, screen_.rows});
+        bytes_.append(static_cast<std::size_t>(end - column), ' ');
+        if (end <= screen_.columns) {
+            cursor_.column = end;
+        } else {
+            cursor_.column = screen_.columns;
+            wrap_pending_ = true;
+        }
+    }
 }
 
 void VtEncoder::end_write(Position cursor, std::uint8_t attribute)
 {
+    paint_unwritten_cells();
     if (!cursor_known && cursor.row > cursor_.row)
         set_rendition(attribute);
     move_to(cursor);
-    if (rendition_) {
-        bytes_ += default_rendition;
-        rendition_.reset();
-    }
+}
+
+void VtEncoder::rendition_lost()
+{
+    rendition_.reset();
+    own_rendition_known_ = false;
+}
+
+void VtEncoder::end_rendition()
+{
+    if (!rendition_)
+        return;
+    bytes_ += default_rendition;
+    rendition_ended();
+}
+
+void VtEncoder::rendition_ended()
+{
+    if (!rendition_)
+        return;
+    rendition_.reset();
+    own_rendition_known_ = true;
 }
 
 // Moves the terminal's cursor by the shortest sequence that gets it there.
@@ -82,13 +144,34 @@ void VtEncoder::move_to(Position target)
         jump(target);
         return;
     }
-    // A CR and up to three indexes are no longer than the shortest
-    // placement, and a target inside the screen means none of them scrolls.
-    const bool few_rows_down = target.row >= cursor_.row && target.row - cursor_.row <= 3;
-    if (few_rows_down && (target.column == 1 || (!wrap_pending_ && target.column == cursor_.column)))
+    // Relative moves to a target inside the screen never scroll.
+    const int placement = 4 + digits(target.row) + digits(target.column);
+    if (step_length(target) <= placement)
         step(target);
     else
         jump(target);
+}
+
+// The bytes that step() sends to get to `target`.
+int VtEncoder::step_length(Position target) const
+{
+    const auto move_length = [](int distance) {
+        return distance == 0 ? 0 : distance == 1 || distance == -1 ? 3 : 3 + digits(distance < 0 ? -distance : distance);
+    };
+    int length = 0;
+    int column = cursor_.column;
+    if (wrap_pending_ || (target.column == 1 && cursor_.column != 1)) {
+        ++length;
+        column = 1;
+    }
+    const int rows_down = target.row - cursor_.row;
+    // The new line mode's reset, sent once in a run before the first VT,
+    // is left out: the run pays it at some move down or another.
+    if (rows_down > 0)
+        length += rows_down;
+    else
+        length += move_length(rows_down);
+    return length + move_length(target.column - column);
 }
 
 // A move that no shorter sequence makes: absolute where the cursor is known.
@@ -100,8 +183,8 @@ void VtEncoder::jump(Position target)
         step(target);
 }
 
-// From wherever the cursor really stands: down by indexes, which scroll at
-// the terminal's real bottom as output would, up by CUU (ECMA-48 8.3.22),
+// From wherever the cursor really stands: down by VTs, which scroll at the
+// terminal's real bottom as output would, up by CUU (ECMA-48 8.3.22),
 // along the row by CR, CUF (8.3.20) or CUB (8.3.18).
 void VtEncoder::step(Position target)
 {
@@ -115,14 +198,22 @@ void VtEncoder::step(Position target)
         cursor_.column = 1;
     }
     if (target.row > cursor_.row) {
-        for (int row = cursor_.row; row < target.row; ++row)
-            bytes_ += index_down;
+        lines_down(target.row - cursor_.row);
     } else {
         move_by(target.row - cursor_.row, 'B', 'A');
     }
     move_by(target.column - cursor_.column, 'C', 'D');
     cursor_ = target;
     wrap_pending_ = false;
+}
+
+void VtEncoder::lines_down(int count)
+{
+    if (!new_line_mode_reset_) {
+        bytes_ += new_line_mode_reset;
+        new_line_mode_reset_ = true;
+    }
+    bytes_.append(static_cast<std::size_t>(count), line_down);
 }
 
 void VtEncoder::move_by(int distance, char forward, char back)
@@ -151,7 +242,13 @@ void VtEncoder::set_rendition(std::uint8_t attribute)
 {
     if (rendition_ == attribute)
         return;
-    const std::string sgr = rendition_for(attribute, colours_);
+    // Colours alone are set over another of the encoder's renditions, or
+    // over the terminal's own where that is known to be in force; a blink
+    // to be taken back, or a rendition that another program left, needs the
+    // reset first.
+    const bool from_known = rendition_ ? (*rendition_ & blink) == 0 || (attribute & blink) != 0
+                                       : own_rendition_known_;
+    const std::string sgr = rendition_for(attribute, colours_, from_known);
     // Without colours the terminal keeps its own rendition, with nothing to reset.
     if (sgr.empty())
         return;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dos::console {
 
@@ -15,8 +16,13 @@ namespace dos::console {
 class VtEncoder final : public Encoder {
 public:
     // `terminal_cursor` is where the terminal's cursor stands now; the
-    // terminal is taken to be in its default rendition.
+    // terminal's rendition is not known.
     VtEncoder(Size screen, Position terminal_cursor, Colours colours = Colours::sixteen);
+
+    // A write begins on a screen of `screen`, with the terminal's cursor at
+    // `terminal_cursor`. What the encoder set of the rendition and of the
+    // terminal's modes holds from one write to the next.
+    void begin_write(Size screen, Position terminal_cursor);
 
     // Whether the terminal's cursor is known to stand at `terminal_cursor`.
     // Where it is not (a terminal that never answered the question), the
@@ -30,23 +36,34 @@ public:
     // background in force (terminfo's bce), as a PC fills it with the
     // attribute. Then the rendition is set before the scroll and nothing
     // more is needed; without it the new row comes in the terminal's own
-    // background, and is painted with spaces in the attribute.
+    // background, and its cells that the write leaves blank are painted
+    // with spaces in the attribute.
     bool back_colour_erase = false;
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
-    // Leaves no pending wrap behind.
+    // Leaves no pending wrap behind, and the write's rendition in force:
+    // whoever shows something else first calls end_rendition().
     void end_write(Position cursor, std::uint8_t attribute) override;
-    void rendition_lost() override { rendition_.reset(); }
+    void rendition_lost() override;
+
+    // Whether a rendition of the encoder's is in force on the terminal.
+    bool rendition_set() const { return rendition_.has_value(); }
+    // The terminal's own rendition back.
+    void end_rendition();
+    // Something else put the terminal's own rendition back.
+    void rendition_ended();
 
 private:
     void move_to(Position target);
     void place(Position target);
     void jump(Position target);
     void step(Position target);
+    int step_length(Position target) const;
+    void lines_down(int count);
     void move_by(int distance, char forward, char back);
     void set_rendition(std::uint8_t attribute);
-    void paint_bottom_row(std::uint8_t attribute);
+    void paint_unwritten_cells();
 
     Size screen_;
     Position cursor_;
@@ -54,7 +71,19 @@ private:
     // The terminal has written its last column and defers the wrap
     // (the cursor stays in the last column until the next character).
     bool wrap_pending_ = false;
+    // The attribute in force, where the encoder set one.
     std::optional<std::uint8_t> rendition_;
+    // Without one of the encoder's: whether the terminal's own is known to
+    // be in force (the encoder or another ended its own), not another that
+    // an earlier program left.
+    bool own_rendition_known_ = false;
+    // The terminal's line feed/new line mode is known to be reset.
+    bool new_line_mode_reset_ = false;
+    // Without bce: the bottom row that the last scroll brought in, and which
+    // of its cells the write has not covered with text yet (painted once
+    // the write leaves the row, so that no cell gets a space and then text).
+    std::vector<bool> unwritten_;
+    std::uint8_t unwritten_attribute_ = 0;
 };
 
 } // namespace dos::console

@@ -25,6 +25,11 @@ target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include PRI
 target_compile_features(platform PUBLIC cxx_std_17)
 target_link_libraries(platform PRIVATE platform_core
                       INTERFACE platform_startup $<TARGET_OBJECTS:platform_startup>)
+# A release carries no symbols: those of mingw's run-time libraries, and
+# their debug information, made most of its size.
+if(MINGW)
+  target_link_options(platform INTERFACE $<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
 
 foreach(target platform_startup platform)
   newline_test_settings(${target})

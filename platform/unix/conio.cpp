@@ -56,8 +56,10 @@ private:
     // A stop in the middle of the write gave the terminal back its own colours.
     void notice_lost_colours()
     {
-        if (terminal::take_colours_lost())
+        if (terminal::take_colours_lost()) {
             encoder_.rendition_lost();
+            terminal::colours_in_use(true);
+        }
     }
 
     void send_now()
@@ -109,12 +111,20 @@ void console_library::write(const std::string& text)
         console::PlainEncoder encoder(window.size, window.cursor);
         write_through(encoder, text);
     } else {
-        console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
+        // One encoder for the run: the rendition that a write leaves in
+        // force holds until something else is shown, and the next write
+        // goes on in it.
+        static console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
+        encoder.begin_write(window.size, window.cursor);
+        if (terminal::take_colours_lost())
+            encoder.rendition_lost();
+        else if (!terminal::colours_in_force())
+            encoder.rendition_ended();
         encoder.cursor_known = cursor_read;
         encoder.back_colour_erase = chosen.back_colour_erase;
         terminal::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
-        terminal::colours_in_use(false);
+        terminal::colours_in_use(encoder.rendition_set());
     }
 }
 

@@ -81,8 +81,10 @@ void show_unechoed()
 // after any keys typed ahead of it.
 ssize_t read_terminal_line(char* into, std::size_t room)
 {
-    // The echo of what is typed moves the cursor.
+    // The echo of what is typed moves the cursor, and shows in the
+    // terminal's own colours.
     cursor_tracking::note_moved();
+    terminal::end_colours();
     show_unechoed();
     const std::string typed = terminal::take_typed_line(room);
     const std::size_t waiting = typed.size();
@@ -116,9 +118,23 @@ ssize_t read_terminal_line(char* into, std::size_t room)
 
 namespace {
 
+// Whether a read of standard input would return at once: a file, a pipe
+// with something in it or closed.
+bool input_ready()
+{
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 long read_standard_input(char* into, std::size_t room)
 {
-    return examined_source() == Source::terminal ? read_terminal_line(into, room) : read_stdin(into, room);
+    if (examined_source() == Source::terminal)
+        return read_terminal_line(into, room);
+    // While the read waits, the terminal echoes whatever is typed at it:
+    // in its own colours.
+    if (!input_ready())
+        terminal::end_colours();
+    return read_stdin(into, room);
 }
 
 // A 0x1A typed at a terminal is an ordinary character: there Ctrl-D ends

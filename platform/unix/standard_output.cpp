@@ -3,6 +3,7 @@
 #include "standard_output.h"
 
 #include "cursor_tracking.h"
+#include "terminal.h"
 #include "write_fully.h"
 
 #include <sys/stat.h>
@@ -27,6 +28,9 @@ bool is_character_device()
 
 int write(std::string_view bytes)
 {
+    // Standard output shows in the terminal's own colours.
+    if (terminal)
+        terminal::end_colours();
     const int error = write_fully(STDOUT_FILENO, bytes);
     if (terminal)
         cursor_tracking::note_shown(bytes);

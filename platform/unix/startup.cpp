@@ -93,11 +93,12 @@ void continue_by_signal(int)
     errno = saved_errno;
 }
 
-// At exit: the terminal gets back the input it lent, standard output's
+// At exit: the terminal gets back its own colours and the input it lent, standard output's
 // buffer is written out, and a failure of any standard-output write is told
 // on standard error and in the exit status.
 void end_run()
 {
+    terminal::end_colours();
     terminal::give_back_input();
     standard_output::flush();
     if (const int error = standard_output::error()) {

@@ -30,7 +30,8 @@ Device device = Device::unopened;
 int fd = -1;
 // The console's last byte sent was not a line end.
 bool console_line_open = false;
-// A write is under way that may have left colours set; a stop reset them.
+// A console write is under way or has ended that may have left colours
+// set; a stop reset them.
 volatile sig_atomic_t colours_set = 0;
 volatile sig_atomic_t colours_lost = 0;
 
@@ -359,6 +360,19 @@ void restore()
 void colours_in_use(bool in_use)
 {
     colours_set = in_use;
+}
+
+bool colours_in_force()
+{
+    return colours_set != 0;
+}
+
+void end_colours()
+{
+    if (!colours_set)
+        return;
+    send(console::default_rendition);
+    colours_set = 0;
 }
 
 bool take_colours_lost()

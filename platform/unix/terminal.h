@@ -72,9 +72,15 @@ void give_back_input();
 // take at once (output stopped by Ctrl-S) are not reset.
 void restore();
 
-// A console write is under way that may leave colours set: restore() then
-// resets them.
+// A console write is under way, or has ended, that may leave colours set:
+// restore() and end_colours() then reset them.
 void colours_in_use(bool in_use);
+// Whether colours that a console write set may be in force.
+bool colours_in_force();
+// Before anything else is shown on the terminal (standard output, the echo
+// of typed keys, the end of the run): the terminal's own colours back where
+// a console write left its own in force.
+void end_colours();
 // Tells, and forgets, whether restore() reset the colours of a write under way.
 bool take_colours_lost();
 

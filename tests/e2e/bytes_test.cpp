@@ -158,13 +158,55 @@ INSTANTIATE_TEST_SUITE_P(
                     InputCase{"EmptyFile", composed(), ""}),
     cases::by_name);
 
+// --- The console's colours between its writes -----------------------------------
+
+struct ColoursCase {
+    const char* name;
+    Session session;
+};
+
+class ConsoleColours : public testing::TestWithParam<ColoursCase> {};
+
+// The colour set at the first write stays in force through the writes that
+// follow one another, and ends only before the terminal shows something of
+// its own: the echo at pause 1, then standard output or pause 2's echo. Set
+// again after its own end, it needs no reset first.
+TEST_P(ConsoleColours, AreSetOnceForEachRunOfWrites)
+{
+    const Recording r = record(GetParam().session);
+    expect_complete_run(r);
+    std::vector<std::string> renditions;
+    bool in_force = false;
+    for (const Sequence& s : r.sequences) {
+        if (s.origin == Origin::program && s.kind == Kind::rendition) {
+            renditions.push_back(s.bytes);
+            in_force = s.bytes != "\x1b[m";
+        }
+        if (s.origin == Origin::echo && s.kind == Kind::glyph) {
+            EXPECT_FALSE(in_force) << "echo in the console's colours: " << testing::PrintToString(s.bytes);
+        }
+    }
+    EXPECT_EQ(renditions, (std::vector<std::string>{"\x1b[0;96;40m", "\x1b[m", "\x1b[96;40m", "\x1b[m"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConsoleColours,
+    testing::Values(ColoursCase{"CharacterAtATime", interactive(character_at_a_time())},
+                    ColoursCase{"Composed", interactive(composed())},
+                    ColoursCase{"KeysTypedAtPause1",
+                                with(interactive(composed()), [](Session& s) { s.typed_lines = {"ab\r"}; })},
+                    ColoursCase{"OutputToFile",
+                                with(interactive(composed()), [](Session& s) { s.output = Stream::file; })}),
+    cases::by_name);
+
 // Screens on which the console route moves, wraps and scrolls differently.
 struct ScreenCase {
     const char* name;
     Session session;
-    // Rows that the console route scrolls in and, on a terminal whose
-    // description has no bce, paints with spaces.
-    int rows_painted = 0;
+    // On a terminal whose description has no bce, the cells of the rows
+    // that the console route scrolls in which the same write leaves blank:
+    // they are painted with spaces.
+    int cells_painted = 0;
 };
 
 Session on_screen(int columns, int rows, int start_column, int start_row)
@@ -190,11 +232,15 @@ const ScreenCase screens[] = {
     {"InputFromFile", with(on_screen(80, 25, 1, 20), [](Session& s) { s.input = Stream::file; })},
     {"DirectColour",
      with(on_screen(80, 25, 1, 1), [](Session& s) { s.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"}; })},
-    // GNU screen's own description, without bce.
+    // GNU screen's own description, without bce. 9 rows scrolled in by the
+    // line feeds of writes 1, 2, 4 and 5, less write 1's sentence (46) and
+    // write 4's "More text" (9), which go into rows they scrolled in.
     {"BottomRowScrollsWithoutBce", with(on_screen(80, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }),
-     9},
+     9 * 80 - 46 - 9},
+    // 11 rows, two of them by wraps, less write 1's sentence in two parts
+    // (28 and 18), "More text" (9) and the "d" that write 6 wraps.
     {"FortyColumnsOnTheBottomRowWithoutBce",
-     with(on_screen(40, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }), 11},
+     with(on_screen(40, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; }), 11 * 40 - 28 - 18 - 9 - 1},
 };
 
 using console_paths::Path;
@@ -211,14 +257,15 @@ protected:
 };
 
 // Each character is sent once: no cell is painted twice, nothing is repainted
-// at a scroll but, without bce, the row scrolled in.
+// at a scroll but, without bce, the cells of the row scrolled in that no text
+// covers.
 TEST_P(ConsoleBytes, SendEachCharacterOnce)
 {
     const Recording r = run();
     const ScreenCase& screen = std::get<ScreenCase>(GetParam());
     ASSERT_TRUE(r.in_time);
     EXPECT_EQ(count(r.sequences, Origin::program, Kind::glyph),
-              console_characters() + screen.rows_painted * screen.session.columns);
+              console_characters() + screen.cells_painted);
 }
 
 // With bce the scroll fills the row; without it an erase would fill it in
@@ -340,10 +387,12 @@ TEST_P(ConsoleWrites, AreCutAsThePathWants)
     const std::string_view console_file = c.console_file;
     int console_writes = 0;
     int writes_with_glyphs = 0;
+    int colours_ended = 0;
     for (const Write& w : writes_in(e2e::read_file(trace))) {
         if (!w.file.ends_with(console_file))
             continue;
         ++console_writes;
+        colours_ended += w.bytes == "\x1b[m";
         const int glyphs = glyphs_in(w.bytes);
         writes_with_glyphs += glyphs > 0;
         if (c.write_per_character) {
@@ -353,9 +402,11 @@ TEST_P(ConsoleWrites, AreCutAsThePathWants)
     if (c.write_per_character) {
         EXPECT_EQ(writes_with_glyphs, console_characters());
     } else {
-        // One write per console write at most; a query is a write of its own.
+        // One write per console write at most; a query is a write of its
+        // own, and so is the end of the console's colours before whatever
+        // else the terminal shows (here the end of the run).
         EXPECT_GT(console_writes, 0);
-        EXPECT_LE(console_writes, static_cast<int>(std::size(e2e::console_texts)) + queries(r));
+        EXPECT_LE(console_writes, static_cast<int>(std::size(e2e::console_texts)) + queries(r) + colours_ended);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "vterm_pty.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace newline_test::e2e {
@@ -252,6 +253,39 @@ INSTANTIATE_TEST_SUITE_P(
                                "trap '' HUP; exec \"$NEWLINE_TEST\" >\"$SCRATCH/out\" 2>\"$SCRATCH/err\"", 0, 0,
                                nullptr, standard_output_bytes}),
     cases::by_name);
+
+// Standard input from a pipe that has nothing in it yet: pause 1 waits on
+// the pipe, and a key typed at the terminal meanwhile is echoed by the
+// terminal itself, which the console's colours must not reach.
+TEST(InputFromAnEmptyPipe, KeyTypedWhilePause1WaitsShowsInTheTerminalsColours)
+{
+    for (const char* arguments : {"", " composed"}) {
+        SCOPED_TRACE(*arguments ? "one argument" : "no argument");
+        TmuxPane pane({80, 25});
+        const std::string fifo = pane.file("fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Opened for reading and writing, so that opening it does not wait
+        // for a writer and the program's reads wait for the test's bytes.
+        pane.start_process("exec 3<>\"$SCRATCH/fifo\"; TERM=screen exec \"$NEWLINE_TEST\"" + std::string(arguments) +
+                               " <&3 3<&- 2>/dev/null",
+                           environment_for(pane.directory()));
+        Pauses pauses{ProcessView(pane.pid())};
+        ASSERT_TRUE(pauses.reach_next());
+        const Position at_pause = pane.capture().cursor;
+        pane.type("x");
+        ASSERT_TRUE(pane.wait_for([&](const Screen& s) { return s.cursor.column == at_pause.column + 1; }))
+            << pane.last();
+        const Cell echoed = pane.last().at(at_pause);
+        EXPECT_EQ(echoed.glyph, U'x');
+        EXPECT_EQ(echoed.foreground, default_colour);
+        EXPECT_EQ(echoed.background, default_colour);
+
+        write_file(fifo, "\n\n");
+        const auto ending = pane.wait_for_end();
+        ASSERT_TRUE(ending);
+        EXPECT_EQ(ending->status, 0);
+    }
+}
 
 } // namespace
 } // namespace newline_test::e2e

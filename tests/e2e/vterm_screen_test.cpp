@@ -52,6 +52,21 @@ TEST_P(FromTheLeftEdge, LeavesEveryTextInItsPlace)
 INSTANTIATE_TEST_SUITE_P(Paths, FromTheLeftEdge,
                          testing::Combine(testing::Values(80, 40), testing::ValuesIn(console_paths::both)), name_of);
 
+// A terminal left in line feed/new line mode (LNM), where every move down
+// would also go back to the left edge: the program resets the mode.
+TEST_P(FromTheLeftEdge, LeavesEveryTextInItsPlaceInNewLineMode)
+{
+    const int rows = columns() == 40 ? 30 : 25;
+    VtermPty run({.command = program_with(arguments()),
+                  .size = {columns(), rows},
+                  .screen_before = "\x1b[20h$ newline-test\r\n"});
+    answer_pauses(run);
+
+    Screen expected = from_row(enter_at_each_pause(columns()), {columns(), rows}, 2);
+    paint(expected, 1, 1, "$ newline-test", Ink::plain);
+    EXPECT_TRUE(same_screen(expected, run.screen()));
+}
+
 using BottomRow = OnColumns;
 
 // Every move down scrolls: the console route's new rows are light cyan

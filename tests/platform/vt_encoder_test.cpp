@@ -15,6 +15,9 @@ using newline_test::cases::PrintTo;
 
 const std::string light_cyan = "\x1b[0;96;40m";
 const std::string reset = "\x1b[m";
+// The first move down of a run resets the new line mode.
+const std::string first_down = "\x1b[20l\v";
+const std::string down = "\v";
 
 struct EncodeCase {
     const char* name;
@@ -45,33 +48,40 @@ TEST_P(Encoding, SendsWhatTheTerminalNeeds)
 INSTANTIATE_TEST_SUITE_P(
     Composed, Encoding,
     testing::Values(
-        EncodeCase{"TextSetsTheColourOnce", {80, 25}, {1, 1}, "ab", light_cyan + "ab" + reset},
-        EncodeCase{"LfIsAnIndex", {80, 25}, {1, 1}, "a\nb", light_cyan + "a\x1b" "Db" + reset},
-        EncodeCase{"CrIsACarriageReturn", {80, 25}, {5, 2}, "a\rb", light_cyan + "a\rb" + reset},
-        EncodeCase{"CrLfIsCrIndex", {80, 25}, {5, 2}, "a\r\nb", light_cyan + "a\r\x1b" "Db" + reset},
-        EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", light_cyan + "ab\r\x1b" "Dc" + reset},
-        EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", light_cyan + "ab\r\x1b" "D" + reset},
+        // The write's colour stays in force after it.
+        EncodeCase{"TextSetsTheColourOnce", {80, 25}, {1, 1}, "ab", light_cyan + "ab"},
+        EncodeCase{"LfIsAVt", {80, 25}, {1, 1}, "a\nb", light_cyan + "a" + first_down + "b"},
+        EncodeCase{"CrIsACarriageReturn", {80, 25}, {5, 2}, "a\rb", light_cyan + "a\rb"},
+        EncodeCase{"CrLfIsCrVt", {80, 25}, {5, 2}, "a\r\nb", light_cyan + "a\r" + first_down + "b"},
+        EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", light_cyan + "ab\r" + first_down + "c"},
+        EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", light_cyan + "ab\r" + first_down},
         // Without bce the new row is painted from the cursor's column to the
         // right edge, then from the left edge back to the column.
         EncodeCase{"LfOnTheBottomScrollsAndPaintsTheRow", {8, 25}, {3, 25}, "a\n",
-                   light_cyan + "a\x1b" "D" "     " "\r" "   " + reset},
+                   light_cyan + "a" + first_down + "     " "\r" "   "},
         EncodeCase{"WrapOnTheBottomScrollsAndPaintsTheRow", {4, 3}, {4, 3}, "a",
-                   light_cyan + "a\r\x1b" "D" "    " "\r" + reset},
-        EncodeCase{"FewLfsAreIndexes", {80, 25}, {7, 1}, "\n\n", "\x1b" "D\x1b" "D"},
-        EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n", "\x1b[5;7H"},
+                   light_cyan + "a\r" + first_down + "    " "\r"},
+        // Cells that the write covers with text are not painted first.
+        EncodeCase{"TextOnTheScrolledInRowIsNotPaintedOver", {8, 25}, {3, 25}, "a\nbc",
+                   light_cyan + "a" + first_down + "bc   \r   \x1b[2C"},
+        EncodeCase{"MovesAlongThePaintedRowAreRelative", {8, 25}, {1, 25}, "ab\r\nc",
+                   light_cyan + "ab" + first_down + "\rc       \r\x1b[C"},
+        EncodeCase{"FewLfsAreVts", {80, 25}, {7, 1}, "\n\n\n\n\n\n", first_down + "\v\v\v\v\v"},
+        EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n\n\n\n", "\x1b[8;7H"},
+        EncodeCase{"ShortMovesAlongTheRowAreRelative", {80, 25}, {7, 3}, "\r\r", "\r"},
         EncodeCase{"OneColumnWrapIsEndedByAPlacement", {1, 3}, {1, 1}, "ab",
-                   light_cyan + "a\x1b[2;1Hb\x1b[3;1H" + reset},
+                   light_cyan + "a\x1b[2;1Hb\x1b[3;1H"},
         EncodeCase{"NothingToDoSendsNothing", {80, 25}, {7, 1}, "", ""},
         EncodeCase{"LfInTheLastRowWithoutTextPaints", {4, 25}, {3, 25}, "\n",
-                   "\x1b" "D" + light_cyan + "  \r  " + reset},
+                   first_down + light_cyan + "  \r  "},
         EncodeCase{"TwoScrollsPaintTwice", {4, 25}, {2, 25}, "\n\n",
-                   "\x1b" "D" + light_cyan + "   \r \x1b" "D   \r " + reset},
+                   first_down + light_cyan + "   \r " + down + "   \r "},
         // After a CR the window's column is 1 but the terminal's is not yet:
-        // the row is painted from where the terminal's cursor stands.
+        // the VT goes where the terminal's cursor stands.
         EncodeCase{"CrLfOnTheBottomRow", {4, 25}, {1, 25}, "ab\r\nc",
-                   light_cyan + "ab\x1b" "D  \r  \rc" + reset},
+                   light_cyan + "ab" + first_down + "\rc   \r\x1b[C"},
         EncodeCase{"OneColumnPaintEndsTheWrapByAPlacement", {1, 3}, {1, 3}, "\n",
-                   "\x1b" "D" + light_cyan + " \x1b[3;1H" + reset}),
+                   first_down + light_cyan + " \x1b[3;1H"}),
     newline_test::cases::by_name);
 
 // A terminal that fills a scrolled-in row with the background in force:
@@ -79,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BackColourErase, Encoding,
     testing::Values(
-        EncodeCase{"LfOnTheBottomRow", {80, 25}, {3, 25}, "a\n", light_cyan + "a\x1b" "D" + reset, true, true},
+        EncodeCase{"LfOnTheBottomRow", {80, 25}, {3, 25}, "a\n", light_cyan + "a" + first_down, true, true},
         EncodeCase{"LfWithoutTextSetsTheColourFirst", {80, 25}, {7, 25}, "\n\n",
-                   light_cyan + "\x1b" "D\x1b" "D" + reset, true, true},
-        EncodeCase{"WrapOnTheBottomRow", {4, 3}, {4, 3}, "ab", light_cyan + "a\r\x1b" "Db" + reset, true, true}),
+                   light_cyan + first_down + down, true, true},
+        EncodeCase{"WrapOnTheBottomRow", {4, 3}, {4, 3}, "ab", light_cyan + "a\r" + first_down + "b", true, true}),
     newline_test::cases::by_name);
 
 // A terminal asked for no colours (NO_COLOR): no rendition is set or reset,
@@ -91,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     NoColour, Encoding,
     testing::Values(
-        EncodeCase{"TextAndScroll", {80, 25}, {1, 25}, "ab\ncd", "ab\x1b" "Dcd", true, true, Colours::none},
-        EncodeCase{"WithoutBcePaintsNothing", {80, 25}, {1, 25}, "ab\ncd", "ab\x1b" "Dcd", true, false,
+        EncodeCase{"TextAndScroll", {80, 25}, {1, 25}, "ab\ncd", "ab" + first_down + "cd", true, true, Colours::none},
+        EncodeCase{"WithoutBcePaintsNothing", {80, 25}, {1, 25}, "ab\ncd", "ab" + first_down + "cd", true, false,
                    Colours::none}),
     newline_test::cases::by_name);
 
@@ -101,12 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     UnknownCursor, Encoding,
     testing::Values(
-        // Any of the indexes may scroll: they go in the attribute, so that
-        // a terminal with bce fills the rows it brings in.
-        EncodeCase{"ManyLfsAreIndexesInTheAttribute", {80, 25}, {7, 1}, "\n\n\n\na",
-                   light_cyan + "\x1b" "D\x1b" "D\x1b" "D\x1b" "Da" + reset, false},
-        EncodeCase{"LfsAloneGoInTheAttribute", {80, 25}, {7, 1}, "\n\n", light_cyan + "\x1b" "D\x1b" "D" + reset,
-                   false},
+        // Any of the VTs may scroll: they go in the attribute, so that a
+        // terminal with bce fills the rows it brings in.
+        EncodeCase{"ManyLfsAreVtsInTheAttribute", {80, 25}, {7, 1}, "\n\n\n\n\n\n\n\na",
+                   light_cyan + first_down + "\v\v\v\v\v\v\va", false},
+        EncodeCase{"LfsAloneGoInTheAttribute", {80, 25}, {7, 1}, "\n\n", light_cyan + first_down + down, false},
         EncodeCase{"MovesAlongTheRowSetNoColour", {80, 25}, {7, 1}, "\r", "\r", false}),
     newline_test::cases::by_name);
 
@@ -118,8 +127,60 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     encoder.put({2, 1}, 'b', 7);
     EXPECT_EQ(encoder.take(), "b");
     encoder.end_write({3, 1}, 11);
+    EXPECT_EQ(encoder.take(), "");
+    encoder.end_rendition();
     EXPECT_EQ(encoder.take(), reset);
 }
+
+// What the encoder set holds from one write to the next: the colour, until
+// it is ended, and the new line mode's reset, made once.
+TEST(Encoding, NextWriteGoesOnInTheColourAndModeLeftInForce)
+{
+    VtEncoder encoder({80, 25}, {1, 1});
+    encoder.put({1, 1}, 'a', 11);
+    encoder.end_write({1, 2}, 11);
+    EXPECT_EQ(encoder.take(), light_cyan + "a\r" + first_down);
+    encoder.begin_write({80, 25}, {1, 2});
+    encoder.put({1, 2}, 'b', 11);
+    encoder.end_write({1, 3}, 11);
+    EXPECT_EQ(encoder.take(), "b\r" + down);
+}
+
+struct RenditionChange {
+    const char* name;
+    // What came between the two writes.
+    void (*between)(VtEncoder&);
+    std::uint8_t second_attribute;
+    std::string second_colour;
+};
+
+class RenditionBetweenWrites : public testing::TestWithParam<RenditionChange> {};
+
+TEST_P(RenditionBetweenWrites, IsSetInFewBytes)
+{
+    const RenditionChange& c = GetParam();
+    VtEncoder encoder({80, 25}, {1, 1});
+    encoder.put({1, 1}, 'a', 0x8B);
+    c.between(encoder);
+    static_cast<void>(encoder.take());
+    encoder.begin_write({80, 25}, {2, 1});
+    encoder.put({2, 1}, 'b', c.second_attribute);
+    EXPECT_EQ(encoder.take(), c.second_colour + "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renditions, RenditionBetweenWrites,
+    testing::Values(
+        // After the encoder's own reset, or another's, the colours alone.
+        RenditionChange{"EndedByTheEncoder", [](VtEncoder& e) { e.end_rendition(); }, 0x0B, "[96;40m"},
+        RenditionChange{"EndedByAnother", [](VtEncoder& e) { e.rendition_ended(); }, 0x0B, "[96;40m"},
+        // A stop may have reset it or not: from the default.
+        RenditionChange{"Lost", [](VtEncoder& e) { e.rendition_lost(); }, 0x0B, light_cyan},
+        // Blink is taken back by a reset only.
+        RenditionChange{"BlinkTakenBack", [](VtEncoder&) {}, 0x0B, light_cyan},
+        RenditionChange{"BlinkKept", [](VtEncoder&) {}, 0x8E, "[93;40;5m"},
+        RenditionChange{"SameAttribute", [](VtEncoder&) {}, 0x8B, ""}),
+    newline_test::cases::by_name);
 
 // A stop in the middle of a write resets the terminal's colours; the rest
 // of the write must set them again.

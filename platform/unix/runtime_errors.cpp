@@ -1,0 +1,26 @@
+// What the C++ run-time does on the errors that it would throw an exception
+// for (memory exhausted, a string grown past its limit, an index out of
+// range): nothing in the platform or the program catches one, so each ends
+// the run at once with SIGABRT, as the uncaught exception would. Defined here,
+// these keep the run-time's own versions out of the static binary, and with
+// them the exception classes, the message catalogue behind their texts and,
+// through the verbose terminate handler, the symbol demangler: some 100 KB
+// of a binary that never throws.
+#include <bits/functexcept.h>
+#include <cstdlib>
+#include <exception>
+
+namespace __cxxabiv1 {
+// What std::terminate calls: abort, without the verbose handler's message.
+std::terminate_handler __terminate_handler = std::abort;
+} // namespace __cxxabiv1
+
+namespace std {
+void __throw_bad_alloc() { std::abort(); }
+void __throw_bad_array_new_length() { std::abort(); }
+void __throw_length_error(const char*) { std::abort(); }
+void __throw_logic_error(const char*) { std::abort(); }
+void __throw_out_of_range(const char*) { std::abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+void __throw_invalid_argument(const char*) { std::abort(); }
+} // namespace std

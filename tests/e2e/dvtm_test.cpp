@@ -1,0 +1,121 @@
+// The real newline-test inside dvtm: dvtm draws its one window over the
+// whole of a tmux pane, and tmux reads the finished screen back cell by cell,
+// with colours and the cursor. The program takes the terminal type that
+// dvtm gives it (dvtm-256color, without bce).
+#include "case_names.h"
+#include "expected_screen.h"
+#include "files.h"
+#include "pane_runs.h"
+#include "program.h"
+#include "tmux_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace newline_test::e2e {
+namespace {
+
+using newline_test::cases::PrintTo;
+
+// dvtm runs each of its words as a shell command line of its own window:
+// the script that the pane would run is handed to it as one word.
+const std::vector<std::string> inside_dvtm = {"/bin/sh", "-c", "exec \"$1\" \"$4\"", "sh", DVTM_PROGRAM};
+
+struct StartCase {
+    const char* name;
+    Size size;
+    int start_row;
+    std::string_view prompt;
+    Layout layout;
+};
+
+// A known difference: dvtm reports the cursor counted from 0, not from 1
+// (ESC [ 0 ; 0 R at the top left). A report with a 0 in it is no report
+// and the program goes on as with a terminal that never answers, which
+// lays out the run as it must. After the prompt the report holds no 0 and
+// is taken for one row up and one column left of the cursor: the long
+// sentence is wrapped by the program one column late, after dvtm has wrapped
+// it itself, and pause 1's Enter brings the rest back into place.
+Layout zero_based_report_after_prompt_40()
+{
+    return Layout{
+        .texts =
+            {
+                {0, 1, "$ ", Ink::plain},
+                {0, 3, "Newline test"},
+                {2, 15, "This should be 2 lines dow"},
+                {3, 1, "n"},
+                {4, 1, " and left justified"},
+                {7, 20, "Test #2"},
+                {8, 27, "More text"},
+                {10, 1, "CR/LF testing (forced newline)"},
+                {12, 1, "Should be 2 lines down and left justifie"},
+                {13, 1, "d"},
+                {13, 2, "Printf test", Ink::plain},
+                {15, 1, "This should be 2 lines down and left jus", Ink::plain},
+                {16, 1, "tified", Ink::plain},
+                {19, 1, "Test #2", Ink::plain},
+                {20, 1, "More text", Ink::plain},
+                {22, 1, "CR/LF testing (forced newline)", Ink::plain},
+                {24, 1, "Should be 2 lines down and left justifie", Ink::plain},
+                {25, 1, "d", Ink::plain},
+            },
+        .pause_1 = {36, 9},
+        .pause_2 = {1, 21},
+        .end = {1, 26},
+    };
+}
+
+const StartCase starts[] = {
+    {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
+    {"Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
+    {"MidRow80", {80, 30}, 2, "$ ", after_prompt(80)},
+    {"MidRow40", {40, 30}, 2, "$ ", zero_based_report_after_prompt_40()},
+    {"BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
+    {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
+};
+
+// No argument: the console route places and sends each character by itself.
+// An argument: each write is composed first.
+const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
+
+std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM"};
+    const std::vector<std::string> words = program_with(arguments);
+    command.insert(command.end(), words.begin(), words.end());
+    return command;
+}
+
+class InsideDvtm : public testing::TestWithParam<StartCase> {};
+
+TEST_P(InsideDvtm, FinishedScreenIsLaidOutAlikeOnBothPaths)
+{
+    const StartCase& c = GetParam();
+    const Screen expected = c.start_row == c.size.rows ? from_bottom(c.layout, c.size, {})
+                                                       : from_row(c.layout, c.size, c.start_row);
+    std::vector<Screen> finished(both_paths.size());
+    for (std::size_t path = 0; path < both_paths.size(); ++path) {
+        SCOPED_TRACE(path == 0 ? "no argument" : "one argument");
+        TmuxPane pane(c.size);
+        const std::string term_file = shell_quoted(pane.file("term"));
+        pane.start({.command = newline_test(both_paths[path]),
+                    .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
+                    .inside = inside_dvtm});
+        finish_run(pane, enter_at_both_pauses, 0, expected, finished[path]);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(read_file(pane.file("term")), "dvtm-256color");
+        EXPECT_TRUE(same_screen(expected, finished[path]));
+    }
+    EXPECT_EQ(finished[0], finished[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dvtm, InsideDvtm, testing::ValuesIn(starts), cases::by_name);
+
+} // namespace
+} // namespace newline_test::e2e
