@@ -107,8 +107,10 @@ void start(int argc, char** argv, char**)
     // still has its name's place: no word follows it.
     _argc = std::max(argc, 1);
     hold_closed_standard_streams();
-    // A write to a closed pipe is an error to report, not the end of the run.
+    // A write to a closed pipe, or beyond the limit of a file's size, is an
+    // error to report, not the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     answer_help_or_version(argc, argv);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);

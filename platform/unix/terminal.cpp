@@ -103,6 +103,51 @@ bool set_settings(const termios& settings)
     }
 }
 
+// Compared as far as the settings set here differ from the user's: the
+// driver may keep other fields (the line's speed, its hardware) its own way.
+bool same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Whether the settings in force are still those set here: where another
+// program on the terminal (a pager, the shell) changed them since, they are
+// its own, and stay. Safe to call from a signal handler.
+bool still_set_here()
+{
+    termios now{};
+    return settings_in_force && tcgetattr(fd, &now) == 0 &&
+           same_settings(now, changed_settings[settings_in_force - 1]);
+}
+
+// Whether this process's group has the terminal: a job in the background
+// that set line settings would be stopped (SIGTTOU), and those in force are
+// the foreground's, not the user's. Safe to call from a signal handler.
+bool in_foreground()
+{
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground != -1 && foreground == getpgrp();
+}
+
+// Continues seen, counted by resume().
+volatile sig_atomic_t continues = 0;
+
+// Waits until the job is in the foreground, stopped meanwhile as the
+// terminal stops a background job that sets line settings, so that the
+// settings then read are the user's. False where the job cannot be stopped
+// (SIGTTOU ignored or blocked, or a group that no shell controls, where a
+// stop is discarded).
+bool wait_for_foreground()
+{
+    while (!in_foreground()) {
+        const int seen = continues;
+        if (kill(0, SIGTTOU) != 0 || continues == seen)
+            return false;
+    }
+    return true;
+}
+
 bool change_settings(const termios& settings)
 {
     const int spare = settings_in_force == 1 ? 1 : 0;
@@ -117,15 +162,27 @@ bool change_settings(const termios& settings)
 // left; the handlers go on putting them back until they are.
 void put_back_settings()
 {
-    change_settings(user_settings);
+    if (still_set_here())
+        change_settings(user_settings);
     settings_in_force = 0;
+}
+
+// Changes settings set here for others, unless another program has changed
+// them since: then they stay its own, and none set here are in force.
+bool change_own_settings(const termios& settings)
+{
+    if (settings_in_force && !still_set_here()) {
+        settings_in_force = 0;
+        return false;
+    }
+    return change_settings(settings);
 }
 
 // The user's settings, read afresh unless settings changed here are in
 // force: those are not the user's.
 bool read_user_settings()
 {
-    return settings_in_force != 0 || tcgetattr(fd, &user_settings) == 0;
+    return settings_in_force != 0 || (wait_for_foreground() && tcgetattr(fd, &user_settings) == 0);
 }
 
 bool write_all(std::string_view bytes)
@@ -183,6 +240,14 @@ console::LineDiscipline discipline_of(const termios& settings)
             .utf8 = (settings.c_iflag & IUTF8) != 0};
 }
 
+// A session has one controlling terminal, the console's: a descriptor is
+// it when it is the terminal of this process's session.
+bool is_controlling_terminal(int descriptor)
+{
+    const pid_t session = tcgetsid(descriptor);
+    return session != -1 && session == getsid(0);
+}
+
 } // namespace
 
 bool is_terminal()
@@ -204,13 +269,13 @@ std::optional<console::Position> ask_cursor()
 {
     if (!is_terminal() || !read_user_settings())
         return std::nullopt;
-    if (!change_settings(answer_settings())) {
+    if (!change_own_settings(answer_settings())) {
         put_back_settings();
         return std::nullopt;
     }
     const auto answer = conversation.ask(discipline_of(user_settings));
     if (conversation.answer_owed())
-        change_settings(late_answer_settings());
+        change_own_settings(late_answer_settings());
     else
         put_back_settings();
     return answer;
@@ -226,7 +291,7 @@ void send(std::string_view bytes)
 
 void end_console_line_on_standard_error()
 {
-    if (device == Device::standard_error && console_line_open)
+    if (console_line_open && (device == Device::standard_error || is_controlling_terminal(STDERR_FILENO)))
         send("\n");
 }
 
@@ -245,41 +310,41 @@ namespace {
 // The settings in force before a line read changed them, while it has.
 std::optional<termios> before_line_read;
 
-// A session has one controlling terminal: standard input is it when it is
-// the terminal of this process's session.
-bool is_standard_input()
-{
-    const pid_t session = tcgetsid(STDIN_FILENO);
-    return session != -1 && session == getsid(0);
-}
 
 } // namespace
 
 void begin_line_read()
 {
     termios now{};
-    if (!is_terminal() || !is_standard_input() || tcgetattr(fd, &now) != 0)
+    if (!is_terminal() || !is_controlling_terminal(STDIN_FILENO) || !wait_for_foreground() || tcgetattr(fd, &now) != 0)
         return;
+    termios for_read = now;
     const bool cr_stays_cr = (now.c_iflag & (ICRNL | IGNCR)) == 0;
-    if (!(now.c_lflag & ICANON) || !cr_stays_cr || now.c_cc[VEOL] != _POSIX_VDISABLE)
+    if (now.c_lflag & ICANON) {
+        if (cr_stays_cr && now.c_cc[VEOL] == _POSIX_VDISABLE)
+            for_read.c_cc[VEOL] = '\r';
+    } else {
+        // Without line editing, a read waits for one key, whatever the
+        // settings say of its count (VMIN) and its time (VTIME).
+        for_read.c_cc[VMIN] = 1;
+        for_read.c_cc[VTIME] = 0;
+    }
+    if (same_settings(for_read, now))
         return;
     if (!settings_in_force)
         user_settings = now;
-    termios cr_ends_line = now;
-    cr_ends_line.c_cc[VEOL] = '\r';
     before_line_read = now;
-    change_settings(cr_ends_line);
+    change_own_settings(for_read);
 }
 
 void end_line_read()
 {
     if (!before_line_read)
         return;
-    if (std::memcmp(before_line_read->c_cc, user_settings.c_cc, sizeof user_settings.c_cc) == 0 &&
-        before_line_read->c_lflag == user_settings.c_lflag)
+    if (same_settings(*before_line_read, user_settings))
         put_back_settings();
     else
-        change_settings(*before_line_read);
+        change_own_settings(*before_line_read);
     before_line_read.reset();
 }
 
@@ -320,14 +385,15 @@ void give_back_input()
     // wait would read, and lose, the keys typed for the shell meanwhile.
     const bool can_give_back =
         is_terminal() && (conversation.answer_owed() || !conversation.typed().empty()) && keys_can_go_back();
-    if (can_give_back && conversation.answer_owed() && change_settings(answer_settings()))
+    if (can_give_back && conversation.answer_owed() && wait_for_foreground() &&
+        change_own_settings(answer_settings()))
         conversation.end_run(discipline_of(user_settings));
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
     const std::string keys = conversation.typed().take_all();
     termios unechoed_settings = user_settings;
     unechoed_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (can_give_back && !keys.empty() && change_settings(unechoed_settings)) {
+    if (can_give_back && !keys.empty() && wait_for_foreground() && change_own_settings(unechoed_settings)) {
         for (const char key : keys) {
             if (ioctl(fd, TIOCSTI, &key) != 0)
                 break;
@@ -341,7 +407,7 @@ void restore()
 {
     if (device != Device::terminal)
         return;
-    if (settings_in_force)
+    if (in_foreground() && still_set_here())
         set_settings(user_settings);
     if (colours_set) {
         // Not waited for: output may be stopped (Ctrl-S) until the user goes
@@ -370,8 +436,13 @@ bool take_colours_lost()
 
 void resume()
 {
+    continues = continues + 1;
     const int in_force = settings_in_force;
-    if (device == Device::terminal && in_force)
+    termios now{};
+    // Set again only where the stop left the user's settings, and from the
+    // foreground: a job continued in the background changes none.
+    if (device == Device::terminal && in_force && in_foreground() && tcgetattr(fd, &now) == 0 &&
+        same_settings(now, user_settings))
         set_settings(changed_settings[in_force - 1]);
 }
 

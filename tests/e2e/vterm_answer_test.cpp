@@ -353,6 +353,35 @@ TEST(NeverAnswering, LeavesTheLineSettingsAsTheyWere)
     EXPECT_EQ(run.settings().c_lflag, run.settings_at_start().c_lflag);
 }
 
+// Another program reading the terminal, such as a pager the output goes to
+// (newline-test | less), sets line settings of its own while the program
+// waits for an answer: they stand, at the pauses and after the run, rather
+// than those the program found before.
+TEST(SettingsChangedMeanwhile, AreLeftToTheirProgram)
+{
+    termios pagers{};
+    VtermPty* terminal = nullptr;
+    VtermPty run({.command = program_with(), .answerer = [&](const std::string& answer, int earlier) {
+                      if (earlier == 0) {
+                          pagers = terminal->settings();
+                          pagers.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+                          pagers.c_cc[VMIN] = 1;
+                          pagers.c_cc[VTIME] = 0;
+                          terminal->set_settings(pagers);
+                      }
+                      return std::vector<Reply>{{100ms, answer}};
+                  }});
+    terminal = &run;
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << "\n" << testing::PrintToString(run.screen());
+        EXPECT_EQ(run.settings().c_lflag, pagers.c_lflag) << "pause " << pause;
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(run.settings().c_lflag, pagers.c_lflag);
+}
+
 // Where the kernel refuses to put keys back into the terminal's input, the
 // run does not wait at exit for the answer still owed: the wait would read
 // the keys typed for the shell meanwhile, with no way to give them back.
