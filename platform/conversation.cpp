@@ -1,5 +1,6 @@
 #include "conversation.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,8 @@ namespace {
 // sends the first answer only.
 constexpr std::string_view cpr_question = "\x1b[6n";
 constexpr std::string_view extended_question = "\x1b[?6n";
+// DA (ECMA-48 8.3.24), answered by ESC [ ? ... c.
+constexpr std::string_view attributes_question = "\x1b[c";
 
 // Most bytes read at once: a flood is read in pieces no bigger than the keys kept.
 constexpr std::size_t piece = TypedKeys::capacity;
@@ -49,6 +52,9 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
         question += extended_question;
     if (extended_ != Support::yes)
         question += cpr_question;
+    const bool follow = attributes_ != Support::no;
+    if (follow)
+        question += attributes_question;
     if (!link_.send(question)) {
         answers_ = false;
         return std::nullopt;
@@ -59,27 +65,39 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     const int owed_before = owed_;
     if (extended_ != Support::yes)
         ++owed_;
+    const int attributes_before = attributes_owed_;
+    if (follow)
+        ++attributes_owed_;
     awaiting_ = true;
     answer_.reset();
-    // The answer, and the CPR behind a DECXCPR asked together with it.
-    read_until(asked_at_ + answer_wait, discipline,
-               [&] { return answer_ && !candidate_ && owed_ <= owed_before; });
+    // A DECXCPR answer is the whole answer: no other form is awaited.
+    const auto answered = [&] {
+        return answer_ && !candidate_ && (extended_ == Support::yes || owed_ <= owed_before);
+    };
+    const auto attributes_in = [&] { return follow && attributes_owed_ <= attributes_before; };
+    read_until(asked_at_ + answer_wait, discipline, [&] { return attributes_in() || answered(); });
     if (candidate_) {
         // No other report followed: the one that a key also sends was the answer.
         answer_ = candidate_;
         resolve_candidate(false);
-        --owed_;
+        owed_ = std::max(owed_ - 1, 0);
         if (extended_ == Support::unknown)
             extended_ = Support::no;
         typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
     }
+    if (answer_ && follow && !attributes_in()) {
+        const long long deadline =
+            attributes_ == Support::yes ? asked_at_ + answer_wait : link_.now() + attributes_wait;
+        read_until(deadline, discipline, attributes_in);
+        if (!attributes_in()) {
+            attributes_ = Support::no;
+            attributes_owed_ = 0;
+        }
+    }
     awaiting_ = false;
+    duplicate_.reset();
     if (!answer_)
         answers_ = false;
-    if (duplicate_) {
-        read_until(link_.now() + duplicate_wait, discipline, [&] { return !duplicate_; });
-        duplicate_.reset();
-    }
     return answer_;
 }
 
@@ -90,7 +108,7 @@ void Conversation::read_until(long long deadline, const LineDiscipline& discipli
     while (!done()) {
         const long long now = link_.now();
         if (now >= deadline) {
-            if (graced || !reader_.holds_report_start())
+            if (graced || !holds_reply_start())
                 break;
             deadline += grace;
             graced = true;
@@ -124,8 +142,16 @@ void Conversation::take(unsigned char byte)
     // of a report and then a control.
     if ((byte < 0x20 || byte == 0x7F) && reader_.holds_report_start())
         reader_.end_input();
-    if (reader_.feed(byte))
+    switch (reader_.feed(byte)) {
+    case Completed::nothing:
+        break;
+    case Completed::cursor_report:
         on_report();
+        break;
+    case Completed::device_attributes:
+        on_attributes();
+        break;
+    }
 }
 
 void Conversation::on_report()
@@ -179,6 +205,21 @@ void Conversation::on_report()
     reader_.typed += cpr_bytes(report);
 }
 
+void Conversation::on_attributes()
+{
+    // Another program's question's, or one asked before a terminal was taken
+    // for one that does not answer it.
+    if (attributes_owed_ == 0)
+        return;
+    attributes_ = Support::yes;
+    // Terminals answer in order: with the last question's answered, no
+    // other answer is coming.
+    if (--attributes_owed_ == 0) {
+        owed_ = 0;
+        duplicate_.reset();
+    }
+}
+
 void Conversation::resolve_candidate(bool was_key)
 {
     std::string keys = std::exchange(before_candidate_, {});
@@ -196,7 +237,7 @@ void Conversation::drop_late_answers(std::string& input)
         kept += std::exchange(reader_.typed, {});
     }
     // A report cut at the end of this input is completed by the next.
-    if (!reader_.holds_report_start()) {
+    if (!holds_reply_start()) {
         reader_.end_input();
         kept += std::exchange(reader_.typed, {});
     }

@@ -47,10 +47,25 @@ std::vector<Reply> in_pieces(const std::string& answer, int)
     return {{0ms, answer.substr(0, 1)}, {30ms, answer.substr(1, 3)}, {60ms, answer.substr(4)}};
 }
 
+// The cursor reports of an answer, and the device attributes' answer that
+// ends it.
+struct Answer {
+    std::string cursor;
+    std::string attributes;
+};
+
+Answer split(const std::string& answer)
+{
+    const std::size_t attributes = answer.rfind("\x1b[?");
+    if (attributes == std::string::npos || !answer.ends_with('c'))
+        return {answer, ""};
+    return {answer.substr(0, attributes), answer.substr(attributes)};
+}
+
 // Only the CPR: a terminal that does not know DECXCPR.
 std::string without_extended(const std::string& answer)
 {
-    if (!answer.starts_with("\x1b[?"))
+    if (!answer.starts_with("\x1b[?") || split(answer).cursor.empty())
         return answer;
     const std::size_t end = answer.find('R');
     return answer.substr(end + 1);
@@ -64,8 +79,21 @@ std::vector<Reply> without_decxcpr(const std::string& answer, int)
 // A CPR for the DEC question too, as st answers.
 std::vector<Reply> cpr_for_both(const std::string& answer, int)
 {
-    const std::string cpr = without_extended(answer);
-    return {{0ms, answer.starts_with("\x1b[?") ? cpr + cpr : cpr}};
+    const Answer parts = split(without_extended(answer));
+    return {{0ms, (answer.starts_with("\x1b[?") ? parts.cursor + parts.cursor : parts.cursor) + parts.attributes}};
+}
+
+// Only the DECXCPR, for both questions or for the DEC one, as terminals
+// that know that form alone answer.
+Answerer extended_only(bool for_both)
+{
+    return [for_both](const std::string& answer, int) {
+        const Answer parts = split(answer);
+        const std::string extended = parts.cursor.substr(0, parts.cursor.find('R') + 1);
+        const bool asked_cpr = parts.cursor.size() > extended.size();
+        return std::vector<Reply>{
+            {0ms, (for_both && asked_cpr ? extended + extended : extended) + parts.attributes}};
+    };
 }
 
 // Shift-F3, which sends what a CPR for row 1, column 2 looks like, is typed
@@ -92,26 +120,25 @@ Answerer across_the_deadline(std::chrono::milliseconds rest_after)
     };
 }
 
-std::vector<Reply> another_report_first(const std::string& answer, int)
+// Answers to other programs' questions just before the answer: a mode
+// report, a status report, a colour report ended by BEL and by ST.
+Answerer report_first(std::string report)
 {
-    return {{0ms, "\x1b[?1;2c" + answer}};
+    return [report](const std::string& answer, int) { return std::vector<Reply>{{0ms, report + answer}}; };
 }
 
-// Every report in the answer tells row 999.
+// Every cursor report in the answer tells row 999.
 std::vector<Reply> row_beyond_screen(const std::string& answer, int)
 {
     std::string changed;
     for (std::size_t at = 0; at < answer.size();) {
-        const std::size_t row = answer.find_first_of("0123456789", at);
-        const std::size_t semicolon = answer.find(';', row);
-        if (row == std::string::npos || semicolon == std::string::npos) {
-            changed += answer.substr(at);
-            break;
-        }
-        changed += answer.substr(at, row - at) + "999";
-        const std::size_t end = answer.find('R', semicolon);
-        changed += answer.substr(semicolon, end + 1 - semicolon);
-        at = end + 1;
+        const std::size_t next = std::min(answer.find('\x1b', at + 1), answer.size());
+        std::string report = answer.substr(at, next - at);
+        const std::size_t row = report.find_first_of("0123456789");
+        if (report.ends_with('R') && row != std::string::npos)
+            report.replace(row, report.find(';') - row, "999");
+        changed += report;
+        at = next;
     }
     return {{0ms, changed}};
 }
@@ -151,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, GoodAnswer,
     testing::Values(AnswerCase{"AtOnce", answer_at_once, "", 2}, AnswerCase{"After300ms", after(300ms), "", 2},
                     AnswerCase{"InPieces", in_pieces, "", 2},
-                    AnswerCase{"AfterAnotherReport", another_report_first, "", 2},
+                    AnswerCase{"AfterAModeReport", report_first("\x1b[?2026;2$y"), "", 2},
+                    AnswerCase{"AfterAStatusReport", report_first("\x1b[0n"), "", 2},
+                    AnswerCase{"AfterAColourReportEndedByBel", report_first("\x1b]11;rgb:0000/0000/0000\a"), "", 2},
+                    AnswerCase{"AfterAColourReportEndedBySt", report_first("\x1b]11;rgb:ffff/ffff/ffff\x1b\\"), "", 2},
                     // Pause 1 takes the line typed ahead, pause 2 the rest of it.
                     AnswerCase{"AfterALineTyped", typed_before_first("ab\r"), "ab", 0},
                     // Pause 1 takes the key and waits for the line's end,
@@ -164,8 +194,33 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"AfterAWordTypedAndErased", typed_before_first("ab cd\x17"), "ab ", 1},
                     AnswerCase{"WithoutDecxcpr", without_decxcpr, "", 2},
                     AnswerCase{"CprForBothQuestions", cpr_for_both, "", 2},
+                    AnswerCase{"DecxcprOnly", extended_only(false), "", 2},
+                    AnswerCase{"DecxcprForBothQuestions", extended_only(true), "", 2},
                     AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2}),
     cases::by_name);
+
+class DecFormOnly : public testing::TestWithParam<AnswerCase> {};
+
+// A terminal that answers the DEC question alone, or both in the DEC form,
+// owes nothing once it has answered: the pauses read with the user's own
+// line settings, control characters echoed as ^X among them.
+TEST_P(DecFormOnly, OwesNothingAtThePauses)
+{
+    VtermPty run({.command = program_with(), .answerer = GetParam().answerer});
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << "\n" << testing::PrintToString(run.screen());
+        EXPECT_EQ(run.settings().c_lflag, run.settings_at_start().c_lflag) << "pause " << pause;
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(run.questions(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DecFormOnly,
+                         testing::Values(AnswerCase{"ForTheDecQuestion", extended_only(false), "", 2},
+                                         AnswerCase{"ForBothQuestions", extended_only(true), "", 2}),
+                         cases::by_name);
 
 class LookAlikeKey : public testing::TestWithParam<AnswerCase> {};
 
@@ -253,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
                          testing::Values(AnswerCase{"Never", never, "", 2},
                                          AnswerCase{"LettersForNumbers", instead("\x1b[xyzR"), "", 2},
                                          AnswerCase{"ColumnMissing", instead("\x1b[5;R"), "", 2},
-                                         AnswerCase{"AnotherReportOnly", instead("\x1b[?1;2c"), "", 2},
+                                         AnswerCase{"AttributesOnly", instead("\x1b[?1;2c"), "", 2},
                                          AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
                                          AnswerCase{"NumberTooLong", instead("\x1b[99999999999;1R"), "", 2},
                                          AnswerCase{"Late", after(answer_bound + 300ms), "", 2},
