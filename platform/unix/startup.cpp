@@ -50,9 +50,12 @@ void handle(int signal_number, void (*handler)(int))
 
 // Signals that end the process: the terminal is put back first, then the
 // signal is delivered again with its default action, so that whoever waits
-// for the process sees it end by that signal.
+// for the process sees it end by that signal. While the terminal is asked,
+// that waits until its answer is in.
 void end_by_signal(int signal_number)
 {
+    if (terminal::hold_signal(signal_number))
+        return;
     terminal::restore();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -63,6 +66,10 @@ void end_by_signal(int signal_number)
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
+    if (terminal::hold_signal(signal_number)) {
+        errno = saved_errno;
+        return;
+    }
     terminal::restore();
     std::signal(signal_number, SIG_DFL);
     sigset_t unblocked;

@@ -130,6 +130,21 @@ bool in_foreground()
     return foreground != -1 && foreground == getpgrp();
 }
 
+// Set while the terminal is asked; a signal held meanwhile.
+volatile sig_atomic_t asking = 0;
+volatile sig_atomic_t held_signal = 0;
+
+// Ends the asking, and raises a signal held meanwhile, once the line
+// settings are back as the handlers want them.
+void end_asking()
+{
+    asking = 0;
+    if (const int signal_number = held_signal) {
+        held_signal = 0;
+        std::raise(signal_number);
+    }
+}
+
 // Continues seen, counted by resume().
 volatile sig_atomic_t continues = 0;
 
@@ -273,12 +288,22 @@ std::optional<console::Position> ask_cursor()
         put_back_settings();
         return std::nullopt;
     }
+    asking = 1;
     const auto answer = conversation.ask(discipline_of(user_settings));
     if (conversation.answer_owed())
         change_own_settings(late_answer_settings());
     else
         put_back_settings();
+    end_asking();
     return answer;
+}
+
+bool hold_signal(int signal_number)
+{
+    if (!asking)
+        return false;
+    held_signal = signal_number;
+    return true;
 }
 
 void send(std::string_view bytes)
@@ -386,8 +411,10 @@ void give_back_input()
     const bool can_give_back =
         is_terminal() && (conversation.answer_owed() || !conversation.typed().empty()) && keys_can_go_back();
     if (can_give_back && conversation.answer_owed() && wait_for_foreground() &&
-        change_own_settings(answer_settings()))
+        change_own_settings(answer_settings())) {
+        asking = 1;
         conversation.end_run(discipline_of(user_settings));
+    }
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
     const std::string keys = conversation.typed().take_all();
@@ -401,6 +428,7 @@ void give_back_input()
     }
     if (settings_in_force)
         put_back_settings();
+    end_asking();
 }
 
 void restore()

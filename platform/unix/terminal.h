@@ -26,6 +26,13 @@ console::Size screen_size();
 // when it gave no answer within the bounded wait, now or at an earlier ask.
 std::optional<console::Position> ask_cursor();
 
+// While the terminal is asked, or an answer still owed is awaited at exit,
+// a signal that would end or stop the process waits until the answer is
+// settled, within the ask's own bound, so that it is not left for the
+// shell: true when the signal is held, to be raised again then. Safe to
+// call from a signal handler.
+bool hold_signal(int signal_number);
+
 // Sends bytes to the console device; what cannot be written is lost.
 void send(std::string_view bytes);
 
