@@ -76,6 +76,10 @@ public:
     // Takes the answers owed out of `input`, read from the terminal.
     void drop_late_answers(std::string& input);
 
+    // At a pause while an answer is owed: keys read from the terminal, with
+    // whatever of the answer comes among them, taken as during an ask.
+    void take_keys(std::string_view input, const LineDiscipline& discipline) { feed(input, discipline); }
+
     // At exit: an answer still owed is awaited for a bounded time and taken
     // off the input; the keys read meanwhile join those typed.
     void end_run(const LineDiscipline& discipline);

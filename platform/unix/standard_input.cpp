@@ -31,7 +31,7 @@ Source examined_source()
     return source;
 }
 
-ssize_t read_stdin(char* into, std::size_t room)
+long read_stdin(char* into, std::size_t room)
 {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, into, room);
@@ -49,6 +49,7 @@ ssize_t read_stdin(char* into, std::size_t room)
 }
 
 struct TerminalInput {
+    bool edits = true; // ICANON
     bool echoes = false;
     bool echoes_controls_as_caret = false; // ECHOCTL
     // Enter sends a bare CR that the terminal does not turn into LF (raw
@@ -61,7 +62,8 @@ TerminalInput terminal_input()
     termios settings{};
     if (tcgetattr(STDIN_FILENO, &settings) != 0)
         return {};
-    return {.echoes = (settings.c_lflag & ECHO) != 0,
+    return {.edits = (settings.c_lflag & ICANON) != 0,
+            .echoes = (settings.c_lflag & ECHO) != 0,
             .echoes_controls_as_caret = (settings.c_lflag & ECHOCTL) != 0,
             .cr_ends_lines = (settings.c_iflag & (ICRNL | IGNCR)) == 0};
 }
@@ -84,10 +86,14 @@ ssize_t read_terminal_line(char* into, std::size_t room)
     // The echo of what is typed moves the cursor.
     cursor_tracking::note_moved();
     show_unechoed();
-    const std::string typed = terminal::take_typed_line(room);
+    while (terminal::read_keys_while_owed(read_stdin))
+        show_unechoed();
+    bool ended = false;
+    const std::string typed = terminal::take_typed_line(room, ended);
     const std::size_t waiting = typed.size();
     std::memcpy(into, typed.data(), waiting);
-    if ((waiting > 0 && typed.back() == '\n') || waiting == room)
+    // Without line editing, the keys there are what a read would give.
+    if (ended || waiting == room || (waiting > 0 && !terminal_input().edits))
         return static_cast<ssize_t>(waiting);
 
     for (;;) {

@@ -82,13 +82,22 @@ termios answer_settings()
     return settings;
 }
 
-// The user's settings, except that control characters are echoed as they
-// are: a late answer then reaches the terminal as a control sequence that
-// it ignores rather than as "^[[5;1R" on the screen.
+// The answer settings, but reads wait for a key: a pause reads keys so
+// while an answer is owed.
+termios key_settings()
+{
+    termios settings = answer_settings();
+    settings.c_cc[VMIN] = 1;
+    return settings;
+}
+
+// The user's settings, except that nothing is echoed: a late answer, or
+// the rest of one cut at the deadline, never shows on the screen. Keys
+// typed meanwhile are shown when a pause reads them (read_keys_while_owed).
 termios late_answer_settings()
 {
     termios settings = user_settings;
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     return settings;
 }
 
@@ -252,7 +261,12 @@ console::LineDiscipline discipline_of(const termios& settings)
             .echoes = (settings.c_lflag & ECHO) != 0,
             .echoes_erase = (settings.c_lflag & ECHOE) != 0,
             .echoes_controls = (settings.c_lflag & ECHOCTL) != 0,
-            .utf8 = (settings.c_iflag & IUTF8) != 0};
+            .utf8 = (settings.c_iflag & IUTF8) != 0,
+            .end_of_file = disabled(settings.c_cc[VEOF]),
+            // Enter's CR ends a line at a pause even where it stays CR.
+            .end_of_line = settings.c_cc[VEOL] != _POSIX_VDISABLE ? settings.c_cc[VEOL]
+                           : (settings.c_iflag & (ICRNL | IGNCR)) == 0 ? static_cast<unsigned char>('\r')
+                                                                        : static_cast<unsigned char>(0)};
 }
 
 // A session has one controlling terminal, the console's: a descriptor is
@@ -320,9 +334,42 @@ void end_console_line_on_standard_error()
         send("\n");
 }
 
-std::string take_typed_line(std::size_t most)
+std::string take_typed_line(std::size_t most, bool& ended)
 {
-    return conversation.typed().take_line(most);
+    return conversation.typed().take_line(most, &ended);
+}
+
+namespace {
+
+// Keys are read by read_keys_while_owed(), with the answer settings in force.
+bool reading_keys = false;
+
+} // namespace
+
+bool read_keys_while_owed(long (*read)(char* into, std::size_t room))
+{
+    const console::LineDiscipline discipline = discipline_of(user_settings);
+    const bool line_in = discipline.edits ? conversation.typed().holds_line() : !conversation.typed().empty();
+    const bool go_on = conversation.answer_owed() && !line_in && is_terminal() &&
+                       is_controlling_terminal(STDIN_FILENO);
+    if (go_on && !reading_keys)
+        reading_keys = wait_for_foreground() && change_own_settings(key_settings());
+    if (go_on && reading_keys) {
+        char keys[512];
+        const long n = read(keys, sizeof keys);
+        if (n > 0) {
+            conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
+            return true;
+        }
+    }
+    if (reading_keys) {
+        reading_keys = false;
+        if (conversation.answer_owed())
+            change_own_settings(late_answer_settings());
+        else
+            put_back_settings();
+    }
+    return false;
 }
 
 std::string take_echo()

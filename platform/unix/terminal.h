@@ -47,7 +47,17 @@ void end_console_line_on_standard_error();
 // 4096 bytes are kept, the size of the terminal's own input buffer; keys
 // beyond are dropped. What is left at exit goes back to the terminal's
 // input, for the shell.
-std::string take_typed_line(std::size_t most);
+// `ended` tells whether the keys taken reach the end of their line (Enter,
+// the end of a line or of the input; empty with an end: the input's end).
+std::string take_typed_line(std::size_t most, bool& ended);
+
+// At a pause, while an answer is still owed, the keys are read one by one
+// with `read`, from standard input at this terminal, rather than edited and
+// echoed by the terminal, so that no byte of the answer ever shows: waits
+// for keys and takes them, edited as the user's settings say, for
+// take_typed_line() and their echo for take_echo(). False, with the user's
+// settings back, once a line is in, the answer is, or the input has ended.
+bool read_keys_while_owed(long (*read)(char* into, std::size_t room));
 
 // Takes what the terminal's echo would have shown of the keys that arrived
 // while it was asked with its echo off, though the user has it on.

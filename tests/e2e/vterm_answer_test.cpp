@@ -254,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
     cases::by_name);
 
 // The first answer cut in two, its rest coming after the grace period while
-// pause 1 waits. The terminal's echo shows the printable part of the rest
-// (the program cannot keep the line discipline from echoing it), but none
-// of it reaches standard input: pause 2 still waits for a line.
-TEST(AnswerCutAtTheDeadline, RestAfterTheGraceIsNotInput)
+// pause 1 waits: none of it shows (the terminal's echo is off while an
+// answer is owed, and the program shows the keys itself), and none of it
+// reaches standard input: pause 2 still waits for a line.
+TEST(AnswerCutAtTheDeadline, RestAfterTheGraceNeitherShowsNorIsInput)
 {
     VtermPty run({.command = program_with(), .answerer = across_the_deadline(1600ms)});
     ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
@@ -268,7 +268,7 @@ TEST(AnswerCutAtTheDeadline, RestAfterTheGraceIsNotInput)
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
     EXPECT_EQ(ending->status, 0);
-    EXPECT_TRUE(same_screen(from_row(echoed_at_pause_1(enter_at_each_pause(80), "1R"), {80, 25}, 1), run.screen()));
+    EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 1), run.screen()));
 }
 
 // Where the terminal says a row below the screen, the bottom row it is.
@@ -356,11 +356,11 @@ TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
     }
 }
 
-// A control key typed at pause 1, where the terminal echoes it as ^A (two
-// columns), and where it echoes it as it is (no column: the line settings
-// meanwhile, awaiting a late answer) on a terminal that never answers. The
-// line ends with Ctrl-D, so that the echo ends the row there and write 5
-// goes on behind it, wrapping at the right edge.
+// A control key typed at pause 1, echoed as ^A (two columns) by the
+// terminal, and by the program itself where it reads the keys while a late
+// answer is owed (a terminal that never answers). The line ends with
+// Ctrl-D, so that the echo ends the row there and write 5 goes on behind
+// it, wrapping at the right edge.
 struct ControlKeyCase {
     std::string name;
     std::string term;
@@ -390,7 +390,8 @@ TEST_P(ControlKey, EchoIsFollowed)
 INSTANTIATE_TEST_SUITE_P(Echoes, ControlKey,
                          testing::Values(ControlKeyCase{"AsCaret", "dumb", answer_at_once, "ab^ACR",
                                                         "/LF testing (forced newline)"},
-                                         ControlKeyCase{"AsItIs", "xterm", never, "abCR/L", "F testing (forced newline)"}),
+                                         ControlKeyCase{"AsCaretAwaitingALateAnswer", "xterm", never, "ab^ACR",
+                                                        "/LF testing (forced newline)"}),
                          cases::by_name);
 
 // The settings a late answer is awaited with are not taken for the user's
