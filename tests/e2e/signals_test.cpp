@@ -259,7 +259,9 @@ TEST_P(KilledJob, EndsByTheSignal)
     }
     pane.type("kill %1");
     pane.send_keys({"Enter"});
-    ASSERT_TRUE(eventually([&] { return program.state() == 0; })) << "still " << program.state() << pane.with_history();
+    // Ended, whether or not the shell has collected it yet.
+    ASSERT_TRUE(eventually([&] { return program.state() == 0 || program.state() == 'Z'; }))
+        << "still " << program.state() << pane.with_history();
     pane.type("jobs");
     pane.send_keys({"Enter"});
     EXPECT_TRUE(pane.wait_for([](const Screen& s) { return s.find_first("Terminated").has_value(); })) << pane.last();
