@@ -25,7 +25,9 @@ target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # the terminal device, start-up and exit.
 add_library(platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/unix/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_question.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/line_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/terminal.cpp

@@ -2,8 +2,10 @@
 
 #include "colours.h"
 #include "console_core.h"
+#include "cursor_question.h"
 #include "cursor_tracking.h"
 #include "format.h"
+#include "line_settings.h"
 #include "terminal.h"
 #include "terminal_description.h"
 #include "plain_encoder.h"
@@ -76,7 +78,7 @@ private:
     // A stop in the middle of the write gave the terminal back its own colours.
     void notice_lost_colours()
     {
-        if (terminal::take_colours_lost())
+        if (line_settings::take_colours_lost())
             encoder_.rendition_lost();
     }
 
@@ -101,7 +103,7 @@ void take_terminal_state(bool plain)
     const bool moved = cursor_tracking::take_moved();
     const std::string shown = cursor_tracking::take_shown();
     if (moved || resized) {
-        const auto cursor = plain ? std::nullopt : terminal::ask_cursor();
+        const auto cursor = plain ? std::nullopt : cursor_question::ask();
         cursor_read = cursor.has_value();
         if (cursor)
             window.cursor = *cursor;
@@ -142,9 +144,9 @@ int cprintf(const char* format, ...)
         console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
         encoder.cursor_known = cursor_read;
         encoder.back_colour_erase = chosen.back_colour_erase;
-        terminal::colours_in_use(chosen.colours != console::Colours::none);
+        line_settings::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
-        terminal::colours_in_use(false);
+        line_settings::colours_in_use(false);
     }
     return static_cast<int>(text.size());
 }

@@ -2,7 +2,9 @@
 #include "dos.h"
 
 #include "command_line.h"
+#include "cursor_question.h"
 #include "cursor_tracking.h"
+#include "line_settings.h"
 #include "standard_output.h"
 #include "terminal.h"
 
@@ -54,9 +56,9 @@ void handle(int signal_number, void (*handler)(int))
 // that waits until its answer is in.
 void end_by_signal(int signal_number)
 {
-    if (terminal::hold_signal(signal_number))
+    if (cursor_question::hold_signal(signal_number))
         return;
-    terminal::restore();
+    line_settings::restore();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -66,11 +68,11 @@ void end_by_signal(int signal_number)
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
-    if (terminal::hold_signal(signal_number)) {
+    if (cursor_question::hold_signal(signal_number)) {
         errno = saved_errno;
         return;
     }
-    terminal::restore();
+    line_settings::restore();
     std::signal(signal_number, SIG_DFL);
     sigset_t unblocked;
     sigemptyset(&unblocked);
@@ -88,7 +90,7 @@ void continue_by_signal(int)
 {
     const int saved_errno = errno;
     cursor_tracking::note_moved();
-    terminal::resume();
+    line_settings::resume();
     errno = saved_errno;
 }
 
@@ -97,7 +99,7 @@ void continue_by_signal(int)
 // on standard error and in the exit status.
 void end_run()
 {
-    terminal::give_back_input();
+    cursor_question::give_back_input();
     standard_output::flush();
     if (const int error = standard_output::error()) {
         terminal::end_console_line_on_standard_error();
