@@ -152,14 +152,15 @@ void show_unechoed()
     cursor_tracking::note_shown(echo);
 }
 
-// While an answer is owed, waits for keys and takes them, with the key
-// settings in force once `reading`; false once a line is in, the answer
-// is, or the input has ended.
+// While an answer is owed, and then until the line it began is in, waits
+// for keys and takes them, with the key settings in force once `reading`:
+// keys that came with the echo off and the settings then put back would
+// never be shown. False once a line is in, or the input has ended.
 bool read_keys_while_owed(Read read, bool& reading)
 {
     const console::LineDiscipline discipline = discipline_of(line_settings::users());
     const bool line_in = discipline.edits ? conversation.typed().holds_line() : !conversation.typed().empty();
-    if (!conversation.answer_owed() || line_in)
+    if (line_in || (!reading && !conversation.answer_owed()))
         return false;
     if (!reading)
         reading = line_settings::wait_for_foreground() && line_settings::change(key_settings());
@@ -170,6 +171,21 @@ bool read_keys_while_owed(Read read, bool& reading)
     if (n > 0)
         conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
     return n > 0;
+}
+
+// Takes the keys that have come, without waiting, before the echo is
+// the terminal's again.
+void take_waiting_keys(Read read)
+{
+    const console::LineDiscipline discipline = discipline_of(line_settings::users());
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        char keys[512];
+        const long n = read(keys, sizeof keys);
+        if (n <= 0)
+            return;
+        conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
+    }
 }
 
 struct TerminalInput {
@@ -253,8 +269,11 @@ long read_line(char* into, std::size_t room, Read read)
         bool reading = false;
         while (read_keys_while_owed(read, reading))
             show_unechoed();
-        if (reading)
+        if (reading) {
+            take_waiting_keys(read);
+            show_unechoed();
             settle_settings();
+        }
     }
     bool ended = false;
     const std::string typed = conversation.typed().take_line(room, &ended);
