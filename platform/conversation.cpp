@@ -35,7 +35,6 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     // No more than the keys kept can hold and as much again: reports that
     // are dropped rather than kept (late, garbled) may keep coming from a
     // terminal that floods them, and must not hold the question back.
-    awaiting_ = false;
     std::size_t read_before = 0;
     for (std::string input = link_.receive(link_.now(), piece); !input.empty();
          input = link_.receive(link_.now(), piece)) {
@@ -68,18 +67,20 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     const int attributes_before = attributes_owed_;
     if (follow)
         ++attributes_owed_;
-    awaiting_ = true;
+    phase_ = Phase::awaiting;
     answer_.reset();
     // A DECXCPR answer is the whole answer: no other form is awaited.
     const auto answered = [&] {
-        return answer_ && !candidate_ && (extended_ == Support::yes || owed_ <= owed_before);
+        return (phase_ == Phase::answered || phase_ == Phase::duplicate) &&
+               (extended_ == Support::yes || owed_ <= owed_before);
     };
     const auto attributes_in = [&] { return follow && attributes_owed_ <= attributes_before; };
     read_until(asked_at_ + answer_wait, discipline, [&] { return attributes_in() || answered(); });
-    if (candidate_) {
+    if (phase_ == Phase::candidate) {
         // No other report followed: the one that a key also sends was the answer.
-        answer_ = candidate_;
+        answer_ = held_;
         resolve_candidate(false);
+        phase_ = Phase::answered;
         owed_ = std::max(owed_ - 1, 0);
         if (extended_ == Support::unknown)
             extended_ = Support::no;
@@ -94,8 +95,7 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
             attributes_owed_ = 0;
         }
     }
-    awaiting_ = false;
-    duplicate_.reset();
+    phase_ = Phase::idle;
     if (!answer_)
         answers_ = false;
     return answer_;
@@ -131,7 +131,7 @@ void Conversation::feed(std::string_view input, const LineDiscipline& discipline
         take(static_cast<unsigned char>(c));
     // Keys after a report that a key also sends wait until it is known
     // which of the two it was.
-    if (!candidate_)
+    if (phase_ != Phase::candidate)
         typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
 }
 
@@ -157,30 +157,33 @@ void Conversation::take(unsigned char byte)
 void Conversation::on_report()
 {
     const Position report = reader_.report();
+    const bool answer_awaited = phase_ == Phase::awaiting || phase_ == Phase::candidate;
     if (reader_.extended()) {
         // No key sends it: the answer, or one that came late and is dropped.
-        if (awaiting_ && !answer_) {
+        if (answer_awaited) {
+            if (phase_ == Phase::candidate)
+                resolve_candidate(true);
             answer_ = report;
             extended_ = Support::yes;
-            if (candidate_)
-                resolve_candidate(true);
+            phase_ = Phase::answered;
         }
         return;
     }
-    if (duplicate_ && report == *duplicate_) {
-        duplicate_.reset();
+    if ((phase_ == Phase::duplicate || phase_ == Phase::late_duplicate) && report == held_) {
+        phase_ = phase_ == Phase::duplicate ? Phase::answered : Phase::idle;
         return;
     }
-    if (awaiting_ && !answer_ && extended_ != Support::yes) {
+    if (answer_awaited && extended_ != Support::yes) {
         // Perhaps the answer to this question; a report before it that a
         // key also sends was then a key's, unless this is the same answer
         // to the other form of the question.
-        if (candidate_ && asked_both_ && report == *candidate_)
+        if (phase_ == Phase::candidate && asked_both_ && report == held_)
             return;
-        if (candidate_)
+        if (phase_ == Phase::candidate)
             resolve_candidate(true);
         if (reader_.could_be_key()) {
-            candidate_ = report;
+            phase_ = Phase::candidate;
+            held_ = report;
             before_candidate_ = std::exchange(reader_.typed, {});
             return;
         }
@@ -190,16 +193,18 @@ void Conversation::on_report()
             extended_ = Support::no;
         // Some terminals (st) answer both questions with a CPR: the second,
         // written with the first, is dropped when it comes.
-        if (asked_both_)
-            duplicate_ = report;
+        phase_ = asked_both_ ? Phase::duplicate : Phase::answered;
+        held_ = report;
         return;
     }
     if (owed_ > 0) {
         // The CPR behind a DECXCPR answer, or one that came late; where that
         // answered both forms of the question, a second like it may follow.
         --owed_;
-        if (!awaiting_ && asked_both_)
-            duplicate_ = report;
+        if ((phase_ == Phase::idle || phase_ == Phase::late_duplicate) && asked_both_) {
+            phase_ = Phase::late_duplicate;
+            held_ = report;
+        }
         return;
     }
     reader_.typed += cpr_bytes(report);
@@ -216,7 +221,10 @@ void Conversation::on_attributes()
     // other answer is coming.
     if (--attributes_owed_ == 0) {
         owed_ = 0;
-        duplicate_.reset();
+        if (phase_ == Phase::duplicate)
+            phase_ = Phase::answered;
+        else if (phase_ == Phase::late_duplicate)
+            phase_ = Phase::idle;
     }
 }
 
@@ -224,9 +232,9 @@ void Conversation::resolve_candidate(bool was_key)
 {
     std::string keys = std::exchange(before_candidate_, {});
     if (was_key)
-        keys += cpr_bytes(*candidate_);
+        keys += cpr_bytes(held_);
     reader_.typed.insert(0, keys);
-    candidate_.reset();
+    phase_ = Phase::awaiting;
 }
 
 void Conversation::drop_late_answers(std::string& input)

@@ -100,7 +100,8 @@ private:
     void take(unsigned char byte);
     void on_report();
     void on_attributes();
-    // Settles whether the report held as `candidate_` was a key's or the answer.
+    // Settles whether the report held as the candidate was a key's or the
+    // answer; the answer is awaited again.
     void resolve_candidate(bool was_key);
 
     TerminalLink& link_;
@@ -117,15 +118,29 @@ private:
     long long asked_at_ = 0;
     // The question now asked was asked in both forms.
     bool asked_both_ = false;
-    // The answer to the question now asked, while it is awaited.
-    bool awaiting_ = false;
-    std::optional<Position> answer_;
-    // A CPR that a key also sends, taken for the answer unless another
-    // report follows, and the keys read before it.
-    std::optional<Position> candidate_;
-    // The answer, while a second CPR like it may follow.
-    std::optional<Position> duplicate_;
+
+    // Where the conversation stands with the question last asked.
+    enum class Phase {
+        // No question is awaited: a report that comes is late, or a key's.
+        idle,
+        // The question is asked, its answer not in.
+        awaiting,
+        // A CPR that a key also sends is held (`held_`), with the keys read
+        // before it: the answer unless another report follows.
+        candidate,
+        // The answer is in; what else the terminal owes is still read.
+        answered,
+        // The answer is a CPR to both forms of the question: a second CPR
+        // like it (`held_`) may follow, and is dropped.
+        duplicate,
+        // The same, for a CPR that came late, after the ask.
+        late_duplicate,
+    };
+    Phase phase_ = Phase::idle;
+    Position held_;
     std::string before_candidate_;
+    // The answer to the question last asked.
+    std::optional<Position> answer_;
 };
 
 } // namespace dos::console
