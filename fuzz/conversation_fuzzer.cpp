@@ -2,9 +2,9 @@
 // terminal on a clock of its own: answers prompt, late, in pieces or never,
 // in one form or both, floods and keys typed at any moment, keys that look
 // like answers, and reads of standard input in between.
-// - every ask ends within the answer's wait, the wait for a second CPR and
-//   their grace periods, and the wait at exit within its bound, however much
-//   input pours in;
+// - every ask ends within the answer's wait, the wait for the device
+//   attributes and their grace periods, and the wait at exit within its
+//   bound, however much input pours in;
 // - the keys kept never exceed their capacity;
 // - where the terminal answers each question at once and in one piece and
 //   the keys are plain (printable, LF), each ask gives the terminal's cursor,
@@ -44,6 +44,8 @@ public:
         // st answers the DEC question with a CPR.
         cpr_for_extended_ = !knows_extended_ && input_.ConsumeBool();
         answers_ = input_.ConsumeIntegralInRange(0, 3) != 0;
+        // dvtm answers no question for the device attributes.
+        knows_attributes_ = input_.ConsumeBool();
         prompt_ = input_.ConsumeBool();
     }
 
@@ -65,6 +67,8 @@ public:
             answer += "\x1b[" + numbers + 'R';
         if (cpr)
             answer += "\x1b[" + numbers + 'R';
+        if (knows_attributes_ && bytes.find("\x1b[c") != std::string_view::npos)
+            answer += "\x1b[?62;22c";
         if (prompt_) {
             arrive(now_, answer);
             return true;
@@ -117,6 +121,7 @@ private:
     bool knows_extended_;
     bool cpr_for_extended_;
     bool answers_;
+    bool knows_attributes_;
     bool prompt_;
     long long now_ = 0;
     std::vector<Arrival> arrivals_;
@@ -165,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto answer = conversation.ask(discipline);
             // Each of the two waits may take the grace period for a reply half in.
             require(terminal.now() - began <=
-                        Conversation::answer_wait + Conversation::duplicate_wait + 2 * Conversation::grace,
-                    "an ask ends within the answer's wait, the wait for a second CPR and their grace periods");
+                        Conversation::answer_wait + Conversation::attributes_wait + 2 * Conversation::grace,
+                    "an ask ends within the answer's wait, the wait for the attributes and their grace periods");
             if (terminal.questions() > before)
                 last_question = began;
             if (exact && terminal.questions() > before) {

@@ -9,9 +9,13 @@
 // - only what a terminal may have sent is dropped, never a key: a control
 //   sequence (ECMA-48 5.4: ESC [, then bytes 0x20-0x3F, then a final byte
 //   0x40-0x7E) with a private parameter, the answer to some other question;
-//   or ESC [ and printable bytes up to an R, a report that could not be
-//   taken, unless they begin with a key's sequence; or either cut short by
-//   the end of the input.
+//   or one with numbers and ; only that ends in n, t or x, a report that no
+//   key sends; or ESC [ and printable bytes up to an R, a report that could
+//   not be taken, unless they begin with a key's sequence; or either cut
+//   short by the end of the input; or a whole control string, ESC ] (OSC),
+//   ESC P (DCS) or ESC _ (APC), then printable bytes and bytes from 0x80 on,
+//   ended by ESC \ or, for OSC, by BEL;
+// - a device attributes report, ESC [ ? and bytes 0x20-0x3F, then c, is told.
 #include "cursor_report.h"
 #include "require.h"
 
@@ -63,6 +67,30 @@ bool is_key(std::string_view sequence)
            dos::console::key_final_bytes.find(final) != std::string_view::npos;
 }
 
+// A report with numbers that no key sends: a status, window or parameters report.
+bool is_numbered_report(std::string_view sequence)
+{
+    const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+    return !parameters.empty() && parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
+           std::string_view("ntx").find(sequence.back()) != std::string_view::npos;
+}
+
+// Where the whole control string at `begin` ends, if it ends by `end`.
+std::optional<std::size_t> end_of_string(std::string_view input, std::size_t begin, std::size_t end)
+{
+    const bool osc = input[begin + 1] == ']';
+    for (std::size_t i = begin + 2; i < end && i - begin - 2 < 512; ++i) {
+        const auto byte = static_cast<unsigned char>(input[i]);
+        if (osc && byte == 0x07)
+            return i + 1;
+        if (byte == escape)
+            return i + 1 < end && input[i + 1] == '\\' ? std::optional<std::size_t>(i + 2) : std::nullopt;
+        if (byte < 0x20 || byte == 0x7F)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Whether the bytes from `begin` to `end` are all what a terminal may have
 // sent in answer to the ask, so that dropping them loses no key.
 bool droppable(std::string_view input, std::size_t begin, std::size_t end)
@@ -70,6 +98,13 @@ bool droppable(std::string_view input, std::size_t begin, std::size_t end)
     // Only the end of the input cuts a sequence short.
     const auto cut_short = [&](std::size_t at) { return at == end && end == input.size(); };
     while (begin < end) {
+        if (end - begin >= 2 && input[begin] == escape && std::string_view("]P_").find(input[begin + 1]) != std::string_view::npos) {
+            const auto string_end = end_of_string(input, begin, end);
+            if (!string_end)
+                return false;
+            begin = *string_end;
+            continue;
+        }
         if (end - begin < 2 || input.substr(begin, 2) != "\x1b[")
             return false;
         std::size_t i = begin + 2;
@@ -81,7 +116,7 @@ bool droppable(std::string_view input, std::size_t begin, std::size_t end)
             return false;
         const std::string_view sequence = input.substr(begin, i + 1 - begin);
         const bool is_private = sequence.size() > 3 && in_range(sequence[2], '<', '?');
-        if (!is_private) {
+        if (!is_private && !is_numbered_report(sequence)) {
             if (is_key(sequence))
                 return false;
             while (i < end && is_printable(input[i]) && input[i] != 'R')
@@ -164,9 +199,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t i = 0; i < size; ++i) {
         const std::size_t typed_before = reader.typed.size();
-        const bool completed = reader.feed(data[i]);
-        // An ESC is held, as the possible start of a report.
-        take_typed(typed_before, input[i] == escape ? i : i + 1);
+        const dos::console::Completed what = reader.feed(data[i]);
+        const bool completed = what == dos::console::Completed::cursor_report;
+        if (what == dos::console::Completed::device_attributes) {
+            const std::size_t begin = input.rfind(escape, i);
+            require(begin != std::string_view::npos && input.substr(begin, 3) == "\x1b[?" && input[i] == 'c',
+                    "device attributes are told from their report only");
+        }
+        // An ESC is held, as the possible start of a report; so are ESC and
+        // the byte after it where that ESC, in a control string but not its
+        // end, gave the string up.
+        const std::string_view added = std::string_view(reader.typed).substr(typed_before);
+        const bool sequence_after_string = i > 0 && input[i - 1] == escape && added.size() >= 2 &&
+                                           added[0] == escape && std::string_view("]P_").find(added[1]) !=
+                                                                     std::string_view::npos &&
+                                           std::string_view("[]P_").find(input[i]) != std::string_view::npos;
+        take_typed(typed_before, input[i] == escape ? i : sequence_after_string ? i - 1 : i + 1);
         if (completed) {
             const std::size_t begin = input.rfind(escape, i);
             require(begin != std::string_view::npos && begin >= accounted, "a report begins with an ESC not yet given up");

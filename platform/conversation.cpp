@@ -1,5 +1,6 @@
 #include "conversation.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,8 @@ namespace {
 // sends the first answer only.
 constexpr std::string_view cpr_question = "\x1b[6n";
 constexpr std::string_view extended_question = "\x1b[?6n";
+// DA (ECMA-48 8.3.24), answered by ESC [ ? ... c.
+constexpr std::string_view attributes_question = "\x1b[c";
 
 // Most bytes read at once: a flood is read in pieces no bigger than the keys kept.
 constexpr std::size_t piece = TypedKeys::capacity;
@@ -32,7 +35,6 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     // No more than the keys kept can hold and as much again: reports that
     // are dropped rather than kept (late, garbled) may keep coming from a
     // terminal that floods them, and must not hold the question back.
-    awaiting_ = false;
     std::size_t read_before = 0;
     for (std::string input = link_.receive(link_.now(), piece); !input.empty();
          input = link_.receive(link_.now(), piece)) {
@@ -49,6 +51,9 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
         question += extended_question;
     if (extended_ != Support::yes)
         question += cpr_question;
+    const bool follow = attributes_ != Support::no;
+    if (follow)
+        question += attributes_question;
     if (!link_.send(question)) {
         answers_ = false;
         return std::nullopt;
@@ -59,27 +64,40 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     const int owed_before = owed_;
     if (extended_ != Support::yes)
         ++owed_;
-    awaiting_ = true;
+    const int attributes_before = attributes_owed_;
+    if (follow)
+        ++attributes_owed_;
+    phase_ = Phase::awaiting;
     answer_.reset();
-    // The answer, and the CPR behind a DECXCPR asked together with it.
-    read_until(asked_at_ + answer_wait, discipline,
-               [&] { return answer_ && !candidate_ && owed_ <= owed_before; });
-    if (candidate_) {
+    // A DECXCPR answer is the whole answer: no other form is awaited.
+    const auto answered = [&] {
+        return (phase_ == Phase::answered || phase_ == Phase::duplicate) &&
+               (extended_ == Support::yes || owed_ <= owed_before);
+    };
+    const auto attributes_in = [&] { return follow && attributes_owed_ <= attributes_before; };
+    read_until(asked_at_ + answer_wait, discipline, [&] { return attributes_in() || answered(); });
+    if (phase_ == Phase::candidate) {
         // No other report followed: the one that a key also sends was the answer.
-        answer_ = candidate_;
+        answer_ = held_;
         resolve_candidate(false);
-        --owed_;
+        phase_ = Phase::answered;
+        owed_ = std::max(owed_ - 1, 0);
         if (extended_ == Support::unknown)
             extended_ = Support::no;
         typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
     }
-    awaiting_ = false;
+    if (answer_ && follow && !attributes_in()) {
+        const long long deadline =
+            attributes_ == Support::yes ? asked_at_ + answer_wait : link_.now() + attributes_wait;
+        read_until(deadline, discipline, attributes_in);
+        if (!attributes_in()) {
+            attributes_ = Support::no;
+            attributes_owed_ = 0;
+        }
+    }
+    phase_ = Phase::idle;
     if (!answer_)
         answers_ = false;
-    if (duplicate_) {
-        read_until(link_.now() + duplicate_wait, discipline, [&] { return !duplicate_; });
-        duplicate_.reset();
-    }
     return answer_;
 }
 
@@ -90,7 +108,7 @@ void Conversation::read_until(long long deadline, const LineDiscipline& discipli
     while (!done()) {
         const long long now = link_.now();
         if (now >= deadline) {
-            if (graced || !reader_.holds_report_start())
+            if (graced || !holds_reply_start())
                 break;
             deadline += grace;
             graced = true;
@@ -113,7 +131,7 @@ void Conversation::feed(std::string_view input, const LineDiscipline& discipline
         take(static_cast<unsigned char>(c));
     // Keys after a report that a key also sends wait until it is known
     // which of the two it was.
-    if (!candidate_)
+    if (phase_ != Phase::candidate)
         typed_.add_typed(std::exchange(reader_.typed, {}), discipline);
 }
 
@@ -124,37 +142,48 @@ void Conversation::take(unsigned char byte)
     // of a report and then a control.
     if ((byte < 0x20 || byte == 0x7F) && reader_.holds_report_start())
         reader_.end_input();
-    if (reader_.feed(byte))
+    switch (reader_.feed(byte)) {
+    case Completed::nothing:
+        break;
+    case Completed::cursor_report:
         on_report();
+        break;
+    case Completed::device_attributes:
+        on_attributes();
+        break;
+    }
 }
 
 void Conversation::on_report()
 {
     const Position report = reader_.report();
+    const bool answer_awaited = phase_ == Phase::awaiting || phase_ == Phase::candidate;
     if (reader_.extended()) {
         // No key sends it: the answer, or one that came late and is dropped.
-        if (awaiting_ && !answer_) {
+        if (answer_awaited) {
+            if (phase_ == Phase::candidate)
+                resolve_candidate(true);
             answer_ = report;
             extended_ = Support::yes;
-            if (candidate_)
-                resolve_candidate(true);
+            phase_ = Phase::answered;
         }
         return;
     }
-    if (duplicate_ && report == *duplicate_) {
-        duplicate_.reset();
+    if ((phase_ == Phase::duplicate || phase_ == Phase::late_duplicate) && report == held_) {
+        phase_ = phase_ == Phase::duplicate ? Phase::answered : Phase::idle;
         return;
     }
-    if (awaiting_ && !answer_ && extended_ != Support::yes) {
+    if (answer_awaited && extended_ != Support::yes) {
         // Perhaps the answer to this question; a report before it that a
         // key also sends was then a key's, unless this is the same answer
         // to the other form of the question.
-        if (candidate_ && asked_both_ && report == *candidate_)
+        if (phase_ == Phase::candidate && asked_both_ && report == held_)
             return;
-        if (candidate_)
+        if (phase_ == Phase::candidate)
             resolve_candidate(true);
         if (reader_.could_be_key()) {
-            candidate_ = report;
+            phase_ = Phase::candidate;
+            held_ = report;
             before_candidate_ = std::exchange(reader_.typed, {});
             return;
         }
@@ -164,28 +193,48 @@ void Conversation::on_report()
             extended_ = Support::no;
         // Some terminals (st) answer both questions with a CPR: the second,
         // written with the first, is dropped when it comes.
-        if (asked_both_)
-            duplicate_ = report;
+        phase_ = asked_both_ ? Phase::duplicate : Phase::answered;
+        held_ = report;
         return;
     }
     if (owed_ > 0) {
         // The CPR behind a DECXCPR answer, or one that came late; where that
         // answered both forms of the question, a second like it may follow.
         --owed_;
-        if (!awaiting_ && asked_both_)
-            duplicate_ = report;
+        if ((phase_ == Phase::idle || phase_ == Phase::late_duplicate) && asked_both_) {
+            phase_ = Phase::late_duplicate;
+            held_ = report;
+        }
         return;
     }
     reader_.typed += cpr_bytes(report);
+}
+
+void Conversation::on_attributes()
+{
+    // Another program's question's, or one asked before a terminal was taken
+    // for one that does not answer it.
+    if (attributes_owed_ == 0)
+        return;
+    attributes_ = Support::yes;
+    // Terminals answer in order: with the last question's answered, no
+    // other answer is coming.
+    if (--attributes_owed_ == 0) {
+        owed_ = 0;
+        if (phase_ == Phase::duplicate)
+            phase_ = Phase::answered;
+        else if (phase_ == Phase::late_duplicate)
+            phase_ = Phase::idle;
+    }
 }
 
 void Conversation::resolve_candidate(bool was_key)
 {
     std::string keys = std::exchange(before_candidate_, {});
     if (was_key)
-        keys += cpr_bytes(*candidate_);
+        keys += cpr_bytes(held_);
     reader_.typed.insert(0, keys);
-    candidate_.reset();
+    phase_ = Phase::awaiting;
 }
 
 void Conversation::drop_late_answers(std::string& input)
@@ -196,7 +245,7 @@ void Conversation::drop_late_answers(std::string& input)
         kept += std::exchange(reader_.typed, {});
     }
     // A report cut at the end of this input is completed by the next.
-    if (!reader_.holds_report_start()) {
+    if (!holds_reply_start()) {
         reader_.end_input();
         kept += std::exchange(reader_.typed, {});
     }

@@ -46,12 +46,18 @@ public:
     // At exit, an answer still owed is awaited until this long after its
     // question, twice the ask's own wait: a run that ends sooner (standard
     // input not at the terminal) pays the difference once, at most a second.
+    // Where the terminal answered the question for its device attributes,
+    // nothing is owed any more, and nothing is awaited.
     static constexpr long long late_answer_wait = 2000;
-    // After a CPR to both questions asked together, how long a second CPR
-    // is awaited from a terminal that answers the DEC one with a CPR too:
-    // it writes both at once (st: both read together, within 0.2 ms of the
-    // question), so the second is right behind the first.
-    static constexpr long long duplicate_wait = 50;
+    // The cursor question is followed by the question for the device
+    // attributes (DA), which terminals answer in order, after the cursor's
+    // answers: its answer tells at once that nothing more comes, not even a
+    // second CPR from a terminal that answers the DEC question with one too
+    // (st). After the cursor's answer, how long that answer is awaited from
+    // a terminal not yet known to send it: it writes its answers together,
+    // so the second is right behind the first. One that has not sent it by
+    // then does not know the question (dvtm), and is not asked it again.
+    static constexpr long long attributes_wait = 50;
 
     explicit Conversation(TerminalLink& link) : link_(link) {}
 
@@ -66,9 +72,13 @@ public:
 
     // Whether input read from the terminal may hold an answer that came
     // late, which `drop_late_answers` takes out.
-    bool answer_owed() const { return owed_ > 0 || reader_.holds_report_start(); }
+    bool answer_owed() const { return owed_ > 0 || attributes_owed_ > 0 || holds_reply_start(); }
     // Takes the answers owed out of `input`, read from the terminal.
     void drop_late_answers(std::string& input);
+
+    // At a pause while an answer is owed: keys read from the terminal, with
+    // whatever of the answer comes among them, taken as during an ask.
+    void take_keys(std::string_view input, const LineDiscipline& discipline) { feed(input, discipline); }
 
     // At exit: an answer still owed is awaited for a bounded time and taken
     // off the input; the keys read meanwhile join those typed.
@@ -76,6 +86,9 @@ public:
 
 private:
     enum class Support { unknown, yes, no };
+
+    // Whether the input held so far ends in the beginning of a reply.
+    bool holds_reply_start() const { return reader_.holds_report_start() || reader_.holds_string_start(); }
 
     // Reads input until `done` or the deadline; a reply half in at the
     // deadline gets the grace period.
@@ -86,7 +99,9 @@ private:
     // Reads one byte of input.
     void take(unsigned char byte);
     void on_report();
-    // Settles whether the report held as `candidate_` was a key's or the answer.
+    void on_attributes();
+    // Settles whether the report held as the candidate was a key's or the
+    // answer; the answer is awaited again.
     void resolve_candidate(bool was_key);
 
     TerminalLink& link_;
@@ -94,21 +109,38 @@ private:
     TypedKeys typed_;
     bool answers_ = true;
     Support extended_ = Support::unknown;
+    Support attributes_ = Support::unknown;
     // CPRs still to come for questions asked; one comes per CPR question,
     // and a DECXCPR question's answer is never taken for a key.
     int owed_ = 0;
+    // Answers still to come to the questions for the device attributes.
+    int attributes_owed_ = 0;
     long long asked_at_ = 0;
     // The question now asked was asked in both forms.
     bool asked_both_ = false;
-    // The answer to the question now asked, while it is awaited.
-    bool awaiting_ = false;
-    std::optional<Position> answer_;
-    // A CPR that a key also sends, taken for the answer unless another
-    // report follows, and the keys read before it.
-    std::optional<Position> candidate_;
-    // The answer, while a second CPR like it may follow.
-    std::optional<Position> duplicate_;
+
+    // Where the conversation stands with the question last asked.
+    enum class Phase {
+        // No question is awaited: a report that comes is late, or a key's.
+        idle,
+        // The question is asked, its answer not in.
+        awaiting,
+        // A CPR that a key also sends is held (`held_`), with the keys read
+        // before it: the answer unless another report follows.
+        candidate,
+        // The answer is in; what else the terminal owes is still read.
+        answered,
+        // The answer is a CPR to both forms of the question: a second CPR
+        // like it (`held_`) may follow, and is dropped.
+        duplicate,
+        // The same, for a CPR that came late, after the ask.
+        late_duplicate,
+    };
+    Phase phase_ = Phase::idle;
+    Position held_;
     std::string before_candidate_;
+    // The answer to the question last asked.
+    std::optional<Position> answer_;
 };
 
 } // namespace dos::console

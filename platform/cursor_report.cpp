@@ -17,6 +17,11 @@ constexpr std::size_t max_digits = 5;
 // for a garbled report with numbers of twenty digits and a page number, and
 // little enough that a flood of digits is not held.
 constexpr std::size_t max_held = 64;
+// The longest control string held: room for any colour or title report, and
+// little enough that keys typed after a lone Alt-] come out soon.
+constexpr std::size_t max_string = 512;
+
+constexpr unsigned char bell = 0x07;
 
 bool is_digit(char c)
 {
@@ -34,6 +39,23 @@ bool is_final(unsigned char byte)
 bool is_private(std::string_view sequence)
 {
     return sequence.size() > 2 && sequence[2] >= '<' && sequence[2] <= '?';
+}
+
+// Whether `sequence`, ending in a final byte, is a report that terminals
+// send with numbers and no private parameter: a status report (n), a window
+// report (t), the terminal's parameters (x). No key ends with these.
+bool is_numbered_report(std::string_view sequence)
+{
+    const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+    return !parameters.empty() && parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
+           std::string_view("ntx").find(sequence.back()) != std::string_view::npos;
+}
+
+// The bytes after ESC that open a control string that terminals answer
+// with: OSC (]), DCS (P) and APC (_).
+bool opens_string(unsigned char byte)
+{
+    return byte == ']' || byte == 'P' || byte == '_';
 }
 
 // Whether `sequence`, ending in a final byte, is what a key sends: ESC [,
@@ -106,7 +128,7 @@ std::optional<Position> position_in(std::string_view sequence)
 
 } // namespace
 
-bool CursorReportReader::feed(unsigned char byte)
+Completed CursorReportReader::feed(unsigned char byte)
 {
     switch (state_) {
     case State::ground:
@@ -115,7 +137,12 @@ bool CursorReportReader::feed(unsigned char byte)
         if (byte == '[') {
             held_ += static_cast<char>(byte);
             state_ = State::sequence;
-            return false;
+            return Completed::nothing;
+        }
+        if (opens_string(byte)) {
+            held_ += static_cast<char>(byte);
+            state_ = State::string;
+            return Completed::nothing;
         }
         break;
     case State::sequence:
@@ -127,22 +154,54 @@ bool CursorReportReader::feed(unsigned char byte)
             }
             held_.clear();
             state_ = State::ground;
-            return position.has_value();
+            return position ? Completed::cursor_report : Completed::nothing;
         }
         // Held on past a final byte that no key ends with: a garbled report
         // may have letters where its numbers should be, and is known by its
         // closing R.
         if (is_printable(byte) && held_.size() < max_held) {
             held_ += static_cast<char>(byte);
-            if (is_final(byte) && is_private(held_)) {
+            if (is_final(byte) && (is_private(held_) || is_numbered_report(held_))) {
+                const bool attributes = byte == 'c' && is_extended(held_);
                 held_.clear();
                 state_ = State::ground;
-            } else if (is_final(byte) && is_key(held_)) {
-                give_up();
+                return attributes ? Completed::device_attributes : Completed::nothing;
             }
-            return false;
+            if (is_final(byte) && is_key(held_))
+                give_up();
+            return Completed::nothing;
         }
         break;
+    case State::string:
+        if (byte == bell && held_[1] == ']') {
+            held_.clear();
+            state_ = State::ground;
+            return Completed::nothing;
+        }
+        if (byte == escape) {
+            held_ += static_cast<char>(byte);
+            state_ = State::string_escape;
+            return Completed::nothing;
+        }
+        if ((is_printable(byte) || byte >= 0x80) && held_.size() < max_string) {
+            held_ += static_cast<char>(byte);
+            return Completed::nothing;
+        }
+        break;
+    case State::string_escape:
+        // ST, the string terminator ESC \, ends it.
+        if (byte == '\\') {
+            held_.clear();
+            state_ = State::ground;
+            return Completed::nothing;
+        }
+        // Not the terminator: the string was no terminal's, and its ESC
+        // begins something new.
+        held_.pop_back();
+        give_up();
+        held_ += static_cast<char>(escape);
+        state_ = State::escape;
+        return feed(byte);
     }
     give_up();
     if (byte == escape) {
@@ -151,7 +210,7 @@ bool CursorReportReader::feed(unsigned char byte)
     } else {
         typed += static_cast<char>(byte);
     }
-    return false;
+    return Completed::nothing;
 }
 
 bool CursorReportReader::could_be_key() const

@@ -6,9 +6,12 @@
 // (ESC [ ? row ; column R, with a page number after the column on some
 // terminals), which no key sends. What else a terminal may send then is not
 // taken for typed keys: a garbled report (ending in R, but without its two
-// numbers, or with a number of more than five digits) and the report to some
-// other question (a control sequence with a private parameter, such as
-// ESC [ ? 1 ; 2 c) are dropped.
+// numbers, or with a number of more than five digits) and the reports to
+// other questions, which no key sends, are dropped: a control sequence with
+// a private parameter (such as the device attributes ESC [ ? 1 ; 2 c), one
+// with numbers that ends in n, t or x (a status report ESC [ 0 n, a window
+// report ESC [ 8 ; 25 ; 80 t), and a whole control string (an OSC colour
+// report ESC ] 11 ; rgb:... ended by BEL or ESC \, or a DCS or APC one).
 #pragma once
 
 #include "console_core.h"
@@ -24,10 +27,19 @@ namespace dos::console {
 // arrows and ^ and @ for keys with Ctrl or Ctrl and Shift.
 inline constexpr std::string_view key_final_bytes = "ABCDEFGHPQSZabcd~^@";
 
+// What an input byte completed.
+enum class Completed {
+    nothing,
+    cursor_report,
+    // The answer to the question for the device attributes (DA), which
+    // every terminal answers, in the order it was asked.
+    device_attributes,
+};
+
 class CursorReportReader {
 public:
-    // Takes the next input byte; true when it completes a report.
-    bool feed(unsigned char byte);
+    // Takes the next input byte.
+    Completed feed(unsigned char byte);
 
     // The last report completed, and whether it was DECXCPR.
     Position report() const { return report_; }
@@ -39,10 +51,12 @@ public:
     // Whether what is held is the beginning of a report (ESC [, an optional
     // ?, and digits with at most two ;): the rest of it may still come.
     bool holds_report_start() const;
+    // Whether what is held is the beginning of a control string.
+    bool holds_string_start() const { return state_ == State::string || state_ == State::string_escape; }
 
     // Ends the reading: what is held is dropped when it is the beginning of
     // a report cut short, and given up as typed bytes otherwise (a lone ESC,
-    // a key's control sequence).
+    // a key's control sequence, a control string not ended).
     void end_input();
 
     // Every byte that was neither a report nor dropped, in the order of arrival.
@@ -51,7 +65,7 @@ public:
 private:
     void give_up();
 
-    enum class State { ground, escape, sequence };
+    enum class State { ground, escape, sequence, string, string_escape };
     State state_ = State::ground;
     // The bytes since ESC, while they may still be a terminal's.
     std::string held_;

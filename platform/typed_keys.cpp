@@ -58,11 +58,13 @@ void TypedKeys::add_typed(std::string_view keys, const LineDiscipline& disciplin
                 seen_word = seen_word || word;
                 erase_last(discipline);
             }
+        } else if (discipline.edits && byte != 0 && byte == discipline.end_of_file) {
+            end_line(&discipline);
         } else if (size() == capacity) {
             ++dropped_;
         } else {
             line_ += c;
-            if (c == '\n')
+            if (c == '\n' || (discipline.edits && byte != 0 && byte == discipline.end_of_line))
                 end_line(&discipline);
         }
     }
@@ -107,20 +109,27 @@ void TypedKeys::end_line(const LineDiscipline* discipline)
     if (discipline)
         show_line(*discipline);
     completed_ += line_;
+    ends_.push_back(completed_.size());
     line_.clear();
     shown_ = 0;
 }
 
-std::string TypedKeys::take_line(std::size_t most)
+std::string TypedKeys::take_line(std::size_t most, bool* ended)
 {
+    const std::size_t line_end = ends_.empty() ? completed_.size() + line_.size() : ends_.front();
+    const std::size_t length = std::min(most, line_end);
+    const bool reaches_end = !ends_.empty() && length == line_end;
+    if (ended)
+        *ended = reaches_end;
     std::string all = completed_ + line_;
-    const auto line_end = all.find('\n');
-    const std::size_t length = std::min(most, line_end == std::string::npos ? all.size() : line_end + 1);
     std::string taken = all.substr(0, length);
     all.erase(0, length);
+    if (reaches_end)
+        ends_.erase(ends_.begin());
+    for (std::size_t& end : ends_)
+        end -= length;
     // What is left of a finished line stays finished.
-    const auto last_end = all.rfind('\n');
-    const std::size_t finished = last_end == std::string::npos ? 0 : last_end + 1;
+    const std::size_t finished = ends_.empty() ? 0 : ends_.back();
     const std::size_t line_taken = length > completed_.size() ? length - completed_.size() : 0;
     completed_ = all.substr(0, finished);
     line_ = all.substr(finished);
@@ -132,6 +141,7 @@ std::string TypedKeys::take_all()
 {
     std::string all = completed_ + line_;
     completed_.clear();
+    ends_.clear();
     line_.clear();
     shown_ = 0;
     return all;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos::console {
 
@@ -20,6 +21,8 @@ struct LineDiscipline {
     bool echoes_erase = true;        // ECHOE: an erased character is rubbed out
     bool echoes_controls = true;     // ECHOCTL: control characters shown as ^X
     bool utf8 = true;                // IUTF8: an erase takes a whole character
+    unsigned char end_of_file = 0x04; // VEOF: ends the line without itself
+    unsigned char end_of_line = 0;    // VEOL, or CR where Enter's CR stays CR: ends the line with itself
 };
 
 class TypedKeys {
@@ -35,11 +38,15 @@ public:
     // and their echo kept for show().
     void add_typed(std::string_view keys, const LineDiscipline& discipline);
 
-    // Takes up to `most` bytes, up to and with the end of the first line.
-    std::string take_line(std::size_t most);
+    // Takes up to `most` bytes, up to and with the end of the first line;
+    // `ended` tells whether they reach that end (an end of file ends a line
+    // without a byte of its own: an empty line then is the input's end).
+    std::string take_line(std::size_t most, bool* ended = nullptr);
+    // Whether a whole line is kept.
+    bool holds_line() const { return !ends_.empty(); }
     // Takes all that is kept.
     std::string take_all();
-    bool empty() const { return completed_.empty() && line_.empty(); }
+    bool empty() const { return completed_.empty() && line_.empty() && ends_.empty(); }
     std::size_t size() const { return completed_.size() + line_.size(); }
     // Bytes dropped beyond the capacity.
     std::size_t dropped() const { return dropped_; }
@@ -56,8 +63,10 @@ private:
     // The unfinished line is finished; null for keys the terminal echoed.
     void end_line(const LineDiscipline* discipline);
 
-    // Finished lines, each with its LF, and the unfinished one.
+    // Finished lines, each with its LF or other end, where each ends in
+    // `completed_`, and the unfinished one.
     std::string completed_;
+    std::vector<std::size_t> ends_;
     std::string line_;
     // How much of the unfinished line is on the screen already.
     std::size_t shown_ = 0;

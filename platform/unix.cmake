@@ -31,7 +31,9 @@ newline_test_settings(platform_startup)
 add_library(platform STATIC
   ${platform_on_supplied_devices}
   ${CMAKE_CURRENT_LIST_DIR}/unix/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_question.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix/line_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix/terminal.cpp

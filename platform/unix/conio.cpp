@@ -3,7 +3,9 @@
 #include "conio.h"
 
 #include "console_library.h"
+#include "cursor_question.h"
 #include "cursor_tracking.h"
+#include "line_settings.h"
 #include "plain_encoder.h"
 #include "presentation.h"
 #include "terminal.h"
@@ -56,9 +58,9 @@ private:
     // A stop in the middle of the write gave the terminal back its own colours.
     void notice_lost_colours()
     {
-        if (terminal::take_colours_lost()) {
+        if (line_settings::take_colours_lost()) {
             encoder_.rendition_lost();
-            terminal::colours_in_use(true);
+            line_settings::colours_in_use(true);
         }
     }
 
@@ -83,7 +85,7 @@ void take_terminal_state(bool plain)
     const bool moved = cursor_tracking::take_moved();
     const std::string shown = cursor_tracking::take_shown();
     if (moved || resized) {
-        const auto cursor = plain ? std::nullopt : terminal::ask_cursor();
+        const auto cursor = plain ? std::nullopt : cursor_question::ask();
         cursor_read = cursor.has_value();
         if (cursor)
             window.cursor = *cursor;
@@ -116,15 +118,15 @@ void console_library::write(const std::string& text)
         // goes on in it.
         static console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
         encoder.begin_write(window.size, window.cursor);
-        if (terminal::take_colours_lost())
+        if (line_settings::take_colours_lost())
             encoder.rendition_lost();
-        else if (!terminal::colours_in_force())
+        else if (!line_settings::colours_in_force())
             encoder.rendition_ended();
         encoder.cursor_known = cursor_read;
         encoder.back_colour_erase = chosen.back_colour_erase;
-        terminal::colours_in_use(chosen.colours != console::Colours::none);
+        line_settings::colours_in_use(chosen.colours != console::Colours::none);
         write_through(encoder, text);
-        terminal::colours_in_use(encoder.rendition_set());
+        line_settings::colours_in_use(encoder.rendition_set());
     }
 }
 

@@ -1,16 +1,12 @@
 // Standard input in text mode, read a character at a time from a buffer.
 #include "textio.h"
 
-#include "cursor_tracking.h"
-#include "terminal.h"
+#include "cursor_question.h"
+#include "line_settings.h"
 #include "text_input.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
-#include <string>
-#include <termios.h>
 #include <unistd.h>
 
 namespace dos {
@@ -31,7 +27,7 @@ Source examined_source()
     return source;
 }
 
-ssize_t read_stdin(char* into, std::size_t room)
+long read_stdin(char* into, std::size_t room)
 {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, into, room);
@@ -48,76 +44,6 @@ ssize_t read_stdin(char* into, std::size_t room)
     }
 }
 
-struct TerminalInput {
-    bool echoes = false;
-    bool echoes_controls_as_caret = false; // ECHOCTL
-    // Enter sends a bare CR that the terminal does not turn into LF (raw
-    // mode, or ICRNL off): the CR ends the line.
-    bool cr_ends_lines = false;
-};
-
-TerminalInput terminal_input()
-{
-    termios settings{};
-    if (tcgetattr(STDIN_FILENO, &settings) != 0)
-        return {};
-    return {.echoes = (settings.c_lflag & ECHO) != 0,
-            .echoes_controls_as_caret = (settings.c_lflag & ECHOCTL) != 0,
-            .cr_ends_lines = (settings.c_iflag & (ICRNL | IGNCR)) == 0};
-}
-
-// Keys typed ahead while the terminal was asked with its echo off are shown
-// when they are read, as the terminal's echo would have shown them.
-void show_unechoed()
-{
-    const std::string echo = terminal::take_echo();
-    if (echo.empty())
-        return;
-    terminal::send(echo);
-    cursor_tracking::note_shown(echo);
-}
-
-// One line from the terminal, as its line discipline edited and echoed it,
-// after any keys typed ahead of it.
-ssize_t read_terminal_line(char* into, std::size_t room)
-{
-    // The echo of what is typed moves the cursor, and shows in the
-    // terminal's own colours.
-    cursor_tracking::note_moved();
-    terminal::end_colours();
-    show_unechoed();
-    const std::string typed = terminal::take_typed_line(room);
-    const std::size_t waiting = typed.size();
-    std::memcpy(into, typed.data(), waiting);
-    if ((waiting > 0 && typed.back() == '\n') || waiting == room)
-        return static_cast<ssize_t>(waiting);
-
-    for (;;) {
-        terminal::begin_line_read();
-        const ssize_t n = read_stdin(into + waiting, room - waiting);
-        terminal::end_line_read();
-        if (n <= 0)
-            return waiting > 0 ? static_cast<ssize_t>(waiting) : n;
-        // The settings the line was read and echoed with, before dropping a
-        // late answer may put the user's back.
-        const TerminalInput input = terminal_input();
-        std::string line(into + waiting, static_cast<std::size_t>(n));
-        terminal::drop_late_answer(line);
-        if (input.echoes)
-            cursor_tracking::note_shown(text_input::echo_of(line, input.echoes_controls_as_caret));
-        if (input.cr_ends_lines)
-            std::replace(line.begin(), line.end(), '\r', '\n');
-        if (!line.empty() || waiting > 0) {
-            std::memcpy(into + waiting, line.data(), line.size());
-            return static_cast<ssize_t>(waiting + line.size());
-        }
-    }
-}
-
-} // namespace
-
-namespace {
-
 // Whether a read of standard input would return at once: a file, a pipe
 // with something in it or closed.
 bool input_ready()
@@ -128,12 +54,14 @@ bool input_ready()
 
 long read_standard_input(char* into, std::size_t room)
 {
-    if (examined_source() == Source::terminal)
-        return read_terminal_line(into, room);
-    // While the read waits, the terminal echoes whatever is typed at it:
-    // in its own colours.
+    // What is typed meanwhile, and the echo of it, show in the terminal's
+    // own colours; a file or a pipe with something in it takes no wait.
+    if (examined_source() == Source::terminal) {
+        line_settings::end_colours();
+        return cursor_question::read_line(into, room, read_stdin);
+    }
     if (!input_ready())
-        terminal::end_colours();
+        line_settings::end_colours();
     return read_stdin(into, room);
 }
 

@@ -2,7 +2,9 @@
 #include "dos.h"
 
 #include "command_line.h"
+#include "cursor_question.h"
 #include "cursor_tracking.h"
+#include "line_settings.h"
 #include "standard_output.h"
 #include "terminal.h"
 
@@ -58,10 +60,13 @@ void handle(int signal_number, void (*handler)(int))
 
 // Signals that end the process: the terminal is put back first, then the
 // signal is delivered again with its default action, so that whoever waits
-// for the process sees it end by that signal.
+// for the process sees it end by that signal. While the terminal is asked,
+// that waits until its answer is in.
 void end_by_signal(int signal_number)
 {
-    terminal::restore();
+    if (cursor_question::hold_signal(signal_number))
+        return;
+    line_settings::restore();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -71,7 +76,11 @@ void end_by_signal(int signal_number)
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
-    terminal::restore();
+    if (cursor_question::hold_signal(signal_number)) {
+        errno = saved_errno;
+        return;
+    }
+    line_settings::restore();
     std::signal(signal_number, SIG_DFL);
     sigset_t unblocked;
     sigemptyset(&unblocked);
@@ -89,7 +98,7 @@ void continue_by_signal(int)
 {
     const int saved_errno = errno;
     cursor_tracking::note_moved();
-    terminal::resume();
+    line_settings::resume();
     errno = saved_errno;
 }
 
@@ -98,8 +107,8 @@ void continue_by_signal(int)
 // on standard error and in the exit status.
 void end_run()
 {
-    terminal::end_colours();
-    terminal::give_back_input();
+    line_settings::end_colours();
+    cursor_question::give_back_input();
     standard_output::flush();
     if (const int error = standard_output::error()) {
         terminal::end_console_line_on_standard_error();
@@ -116,8 +125,10 @@ void start(int argc, char** argv, char**)
     // still has its name's place: no word follows it.
     _argc = std::max(argc, 1);
     hold_closed_standard_streams();
-    // A write to a closed pipe is an error to report, not the end of the run.
+    // A write to a closed pipe, or beyond the limit of a file's size, is an
+    // error to report, not the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     answer_help_or_version(argc, argv);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);

@@ -1,24 +1,11 @@
 #include "terminal.h"
 
-#include "colours.h"
-#include "conversation.h"
 #include "write_fully.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <optional>
-#include <utility>
 
 namespace dos::terminal {
 
@@ -30,19 +17,7 @@ Device device = Device::unopened;
 int fd = -1;
 // The console's last byte sent was not a line end.
 bool console_line_open = false;
-// A console write is under way or has ended that may have left colours
-// set; a stop reset them.
-volatile sig_atomic_t colours_set = 0;
-volatile sig_atomic_t colours_lost = 0;
 
-// The line settings as the user has them, and those in force while
-// `settings_in_force` names one of the two slots: a signal handler then
-// puts back the first, and after a stop sets again the slot in force. A
-// change fills the slot not in force and then names it, so that a handler
-// finds a whole copy, and the right one, at every instant.
-termios user_settings;
-termios changed_settings[2];
-volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
 void open_device()
 {
     if (device != Device::unopened)
@@ -65,131 +40,18 @@ void open_device()
     }
 }
 
-long long now_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
-// Line editing and echo off, so that an answer can be read as it comes and
-// is not shown; reads return at once.
-termios answer_settings()
-{
-    termios settings = user_settings;
-    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    return settings;
-}
-
-// The user's settings, except that control characters are echoed as they
-// are: a late answer then reaches the terminal as a control sequence that
-// it ignores rather than as "^[[5;1R" on the screen.
-termios late_answer_settings()
-{
-    termios settings = user_settings;
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-    return settings;
-}
-
-// The line settings, through signals that interrupt the change.
-bool set_settings(const termios& settings)
-{
-    for (;;) {
-        if (tcsetattr(fd, TCSANOW, &settings) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-bool change_settings(const termios& settings)
-{
-    const int spare = settings_in_force == 1 ? 1 : 0;
-    changed_settings[spare] = settings;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    settings_in_force = spare + 1;
-    return set_settings(settings);
-}
-
-// The user's settings are named as the ones in force before they are set,
-// so that a stop meanwhile sets them again after `fg`, not the ones being
-// left; the handlers go on putting them back until they are.
-void put_back_settings()
-{
-    change_settings(user_settings);
-    settings_in_force = 0;
-}
-
-// The user's settings, read afresh unless settings changed here are in
-// force: those are not the user's.
-bool read_user_settings()
-{
-    return settings_in_force != 0 || tcgetattr(fd, &user_settings) == 0;
-}
-
-bool write_all(std::string_view bytes)
-{
-    return write_fully(fd, bytes) == 0;
-}
-
-// The terminal as the conversation about its cursor reaches it, with the
-// answer settings in force: reads return at once.
-class Link final : public console::TerminalLink {
-public:
-    bool send(std::string_view bytes) override { return write_all(bytes); }
-
-    std::string receive(long long until, std::size_t most) override
-    {
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = poll(&p, 1, static_cast<int>(std::max(until - now(), 0LL)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return {};
-            std::string bytes(std::min(most, std::size_t{4096}), '\0');
-            const ssize_t n = ::read(fd, bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.resize(static_cast<std::size_t>(n));
-                return bytes;
-            }
-            // A terminal gone away reads as nothing at once.
-            if (n == 0 || (errno != EINTR && errno != EAGAIN) || now() >= until)
-                return {};
-        }
-    }
-
-    long long now() override { return now_ms(); }
-};
-
-// Never destroyed: give_back_input() takes the keys at exit, when namespace-scope
-// objects may already be gone.
-Link& link = *new Link;
-console::Conversation& conversation = *new console::Conversation(link);
-
-// What of the user's line settings applies to keys they type.
-console::LineDiscipline discipline_of(const termios& settings)
-{
-    const auto disabled = [](cc_t c) -> unsigned char { return c == _POSIX_VDISABLE ? 0 : c; };
-    const bool extended = settings.c_lflag & IEXTEN;
-    return {.edits = (settings.c_lflag & ICANON) != 0,
-            .erase = disabled(settings.c_cc[VERASE]),
-            .kill = disabled(settings.c_cc[VKILL]),
-            .word_erase = extended ? disabled(settings.c_cc[VWERASE]) : static_cast<unsigned char>(0),
-            .echoes = (settings.c_lflag & ECHO) != 0,
-            .echoes_erase = (settings.c_lflag & ECHOE) != 0,
-            .echoes_controls = (settings.c_lflag & ECHOCTL) != 0,
-            .utf8 = (settings.c_iflag & IUTF8) != 0};
-}
-
 } // namespace
 
 bool is_terminal()
 {
     open_device();
     return device == Device::terminal;
+}
+
+int descriptor()
+{
+    open_device();
+    return fd;
 }
 
 console::Size screen_size()
@@ -201,192 +63,32 @@ console::Size screen_size()
     return {};
 }
 
-std::optional<console::Position> ask_cursor()
-{
-    if (!is_terminal() || !read_user_settings())
-        return std::nullopt;
-    if (!change_settings(answer_settings())) {
-        put_back_settings();
-        return std::nullopt;
-    }
-    const auto answer = conversation.ask(discipline_of(user_settings));
-    if (conversation.answer_owed())
-        change_settings(late_answer_settings());
-    else
-        put_back_settings();
-    return answer;
-}
-
-void send(std::string_view bytes)
+bool send(std::string_view bytes)
 {
     open_device();
-    write_all(bytes);
     if (!bytes.empty())
         console_line_open = bytes.back() != '\n';
+    return write_fully(fd, bytes) == 0;
 }
 
 void end_console_line_on_standard_error()
 {
-    if (device == Device::standard_error && console_line_open)
+    if (console_line_open && (device == Device::standard_error || is_controlling_terminal(STDERR_FILENO)))
         send("\n");
 }
 
-std::string take_typed_line(std::size_t most)
+bool is_controlling_terminal(int descriptor)
 {
-    return conversation.typed().take_line(most);
-}
-
-std::string take_echo()
-{
-    return conversation.typed().take_echo();
-}
-
-namespace {
-
-// The settings in force before a line read changed them, while it has.
-std::optional<termios> before_line_read;
-
-// A session has one controlling terminal: standard input is it when it is
-// the terminal of this process's session.
-bool is_standard_input()
-{
-    const pid_t session = tcgetsid(STDIN_FILENO);
+    // A session has one controlling terminal: the descriptor is it when it
+    // is the terminal of this process's session.
+    const pid_t session = tcgetsid(descriptor);
     return session != -1 && session == getsid(0);
 }
 
-} // namespace
-
-void begin_line_read()
+bool in_foreground()
 {
-    termios now{};
-    if (!is_terminal() || !is_standard_input() || tcgetattr(fd, &now) != 0)
-        return;
-    const bool cr_stays_cr = (now.c_iflag & (ICRNL | IGNCR)) == 0;
-    if (!(now.c_lflag & ICANON) || !cr_stays_cr || now.c_cc[VEOL] != _POSIX_VDISABLE)
-        return;
-    if (!settings_in_force)
-        user_settings = now;
-    termios cr_ends_line = now;
-    cr_ends_line.c_cc[VEOL] = '\r';
-    before_line_read = now;
-    change_settings(cr_ends_line);
-}
-
-void end_line_read()
-{
-    if (!before_line_read)
-        return;
-    if (std::memcmp(before_line_read->c_cc, user_settings.c_cc, sizeof user_settings.c_cc) == 0 &&
-        before_line_read->c_lflag == user_settings.c_lflag)
-        put_back_settings();
-    else
-        change_settings(*before_line_read);
-    before_line_read.reset();
-}
-
-void drop_late_answer(std::string& input)
-{
-    if (!conversation.answer_owed())
-        return;
-    conversation.drop_late_answers(input);
-    // With the answer in, control characters can be echoed as the user has it.
-    if (!conversation.answer_owed() && settings_in_force)
-        put_back_settings();
-}
-
-namespace {
-
-// Whether the kernel lets keys be put back into the terminal's input
-// (TIOCSTI): Linux refuses it from 6.2 on where dev.tty.legacy_tiocsti is 0,
-// unless the process may administer the system. Tried with a byte that
-// cannot be read, so that the trial puts nothing in: a kernel that allows
-// it fails on the byte, one that refuses says so before.
-bool keys_can_go_back()
-{
-    const long page_size = sysconf(_SC_PAGESIZE);
-    void* const unreadable = mmap(nullptr, static_cast<std::size_t>(page_size), PROT_NONE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (unreadable == MAP_FAILED)
-        return false;
-    const bool allowed = ioctl(fd, TIOCSTI, unreadable) != 0 && errno == EFAULT;
-    munmap(unreadable, static_cast<std::size_t>(page_size));
-    return allowed;
-}
-
-} // namespace
-
-void give_back_input()
-{
-    // Where keys cannot go back, an answer still owed is not awaited: the
-    // wait would read, and lose, the keys typed for the shell meanwhile.
-    const bool can_give_back =
-        is_terminal() && (conversation.answer_owed() || !conversation.typed().empty()) && keys_can_go_back();
-    if (can_give_back && conversation.answer_owed() && change_settings(answer_settings()))
-        conversation.end_run(discipline_of(user_settings));
-    // Given back as the user's line discipline takes keys, so that the
-    // reader gets them line by line, as typed.
-    const std::string keys = conversation.typed().take_all();
-    termios unechoed_settings = user_settings;
-    unechoed_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (can_give_back && !keys.empty() && change_settings(unechoed_settings)) {
-        for (const char key : keys) {
-            if (ioctl(fd, TIOCSTI, &key) != 0)
-                break;
-        }
-    }
-    if (settings_in_force)
-        put_back_settings();
-}
-
-void restore()
-{
-    if (device != Device::terminal)
-        return;
-    if (settings_in_force)
-        set_settings(user_settings);
-    if (colours_set) {
-        // Not waited for: output may be stopped (Ctrl-S) until the user goes
-        // on, and a handler that waits would hold the run until then.
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
-            [[maybe_unused]] const ssize_t n =
-                ::write(fd, console::default_rendition.data(), console::default_rendition.size());
-            fcntl(fd, F_SETFL, flags);
-        }
-        colours_lost = 1;
-    }
-}
-
-void colours_in_use(bool in_use)
-{
-    colours_set = in_use;
-}
-
-bool colours_in_force()
-{
-    return colours_set != 0;
-}
-
-void end_colours()
-{
-    if (!colours_set)
-        return;
-    send(console::default_rendition);
-    colours_set = 0;
-}
-
-bool take_colours_lost()
-{
-    const bool lost = colours_lost;
-    colours_lost = 0;
-    return lost;
-}
-
-void resume()
-{
-    const int in_force = settings_in_force;
-    if (device == Device::terminal && in_force)
-        set_settings(changed_settings[in_force - 1]);
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground != -1 && foreground == getpgrp();
 }
 
 } // namespace dos::terminal

@@ -2,6 +2,7 @@
 // is: the one time it changes the line settings. A terminal that does not
 // answer keeps it waiting long enough to be caught there.
 #include "case_names.h"
+#include "files.h"
 #include "proc.h"
 #include "program.h"
 #include "vterm_pty.h"
@@ -138,6 +139,68 @@ TEST(StopWhileAsking, GivesTheLineSettingsBackAndTheRunGoesOn)
     EXPECT_TRUE(terminal.wait_until([&] { return terminal.output().find("status=0\r\n") != std::string::npos; }));
     EXPECT_TRUE(same_line_settings(terminal.settings(), at_prompt))
         << describe(terminal.settings()) << "\nat the prompt " << describe(at_prompt);
+}
+
+// --- Signals while a slow answer is on its way -------------------------------
+
+// The terminal answers half a second after the question.
+constexpr auto slow = 500ms;
+
+// Ctrl-C right after the question: the run ends by it once the answer is
+// in, so that whatever reads the terminal next, the shell, does not get it.
+TEST(SlowAnswer, InterruptedRunLeavesNothingForTheShell)
+{
+    const TempDir dir;
+    const std::string left = dir.file("left");
+    const std::string then = "stty -icanon -echo min 0 time 10 </dev/tty; cat </dev/tty >" + shell_quoted(left);
+    VtermPty* terminal = nullptr;
+    VtermPty run({.command = {"/bin/sh", "-c", "\"$0\"; status=$?; " + then + "\nexit $status", program},
+                  .answerer = [&](const std::string& answer, int earlier) {
+                      if (earlier == 0) {
+                          if (const auto program_pid = child_named(terminal->pid(), "newline-test"))
+                              kill(*program_pid, SIGINT);
+                      }
+                      return std::vector<Reply>{{slow, answer}};
+                  }});
+    terminal = &run;
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 128 + SIGINT);
+    EXPECT_EQ(read_file(left), "");
+}
+
+// Ctrl-Z right after the question: the run stops once the answer is in, so
+// that the shell's next command line (fg) is read as typed.
+TEST(SlowAnswer, StoppedRunLeavesTheShellItsCommandLine)
+{
+    VtermPty* terminal = nullptr;
+    VtermPty run({.command = {"/bin/sh", "-i"},
+                  .environment = terminal_environment("vt100", {"PS1=$ ", "ENV=", "NEWLINE_TEST=" + program}),
+                  .answerer = [&](const std::string& answer, int earlier) {
+                      if (earlier == 0)
+                          terminal->type("\x1a");
+                      return std::vector<Reply>{{slow, answer}};
+                  }});
+    terminal = &run;
+    ASSERT_TRUE(run.wait_until([&] { return run.output().ends_with("$ "); }));
+    run.type("\"$NEWLINE_TEST\"\n");
+    std::optional<pid_t> program_pid;
+    ASSERT_TRUE(run.wait_until([&] {
+        return run.questions() == 1 && (program_pid = child_named(run.pid(), "newline-test")).has_value();
+    }));
+    const ProcessView program_view(*program_pid);
+    ASSERT_TRUE(run.wait_until([&] { return program_view.state() == 'T'; })) << testing::PrintToString(run.screen());
+    ASSERT_TRUE(run.wait_for_replies());
+
+    run.type("fg\n");
+    Pauses pauses(program_view);
+    ASSERT_TRUE(run.wait_until([&] { return pauses.at_new_pause(); })) << "fg did not reach the shell whole\n"
+                                                                         << testing::PrintToString(run.screen());
+    run.type("\n");
+    ASSERT_TRUE(run.wait_until([&] { return pauses.at_new_pause(); }));
+    run.type("\n");
+    ASSERT_TRUE(run.wait_until([&] { return program_view.state() == 0; }));
+    EXPECT_EQ(run.screen().find_first("^[["), std::nullopt) << testing::PrintToString(run.screen());
 }
 
 } // namespace

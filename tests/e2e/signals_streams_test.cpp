@@ -214,6 +214,44 @@ struct HangUpCase {
     std::optional<std::string_view> output;
 };
 
+struct MessageCase {
+    const char* name;
+    std::string command; // run by sh in the pane; standard error stays the terminal
+    std::vector<std::string> keys; // one at each pause
+};
+
+class FailureOnTheTerminal : public testing::TestWithParam<MessageCase> {};
+
+// Standard error is the terminal the console writes to, whose last row the
+// console route left unfinished: the message starts a row of its own.
+TEST_P(FailureOnTheTerminal, MessageStartsALineOfItsOwn)
+{
+    const MessageCase& c = GetParam();
+    TmuxPane pane({80, 25});
+    pane.start_process(c.command, environment_for(pane.directory()));
+    Pauses pauses{ProcessView(pane.pid())};
+    for (const std::string& key : c.keys) {
+        ASSERT_TRUE(pauses.reach_next());
+        pane.send_keys({key});
+    }
+    const auto ending = pane.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 1);
+    const Screen screen = pane.with_history();
+    const auto message = screen.find_first("newline-test: standard output: ");
+    ASSERT_TRUE(message) << screen;
+    EXPECT_EQ(message->column, 1) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureOnTheTerminal,
+    testing::Values(MessageCase{"OutputFull", "exec \"$NEWLINE_TEST\" </dev/null >/dev/full", {}},
+                    MessageCase{"OutputBrokenPipe", "exec bash -c 'exec > >(:); wait $!; exec \"$NEWLINE_TEST\" </dev/null'",
+                                {}},
+                    MessageCase{"OutputFullInputEndedAtTheTerminal", "exec \"$NEWLINE_TEST\" >/dev/full",
+                                {"Enter", "C-d"}}),
+    cases::by_name);
+
 class HungUpAtFirstPause : public testing::TestWithParam<HangUpCase> {};
 
 TEST_P(HungUpAtFirstPause, EndsAsTold)

@@ -204,6 +204,99 @@ TEST_F(StoppedFromAShell, GivesTheTerminalBackAndGoesOnAfterForeground)
     expect_end_of_console_phase(screen, 80);
 }
 
+// --- Jobs in the background -------------------------------------------------
+
+// An interactive bash, which edits its command lines with line settings of
+// its own (readline) and tells its jobs' ends.
+const std::string interactive_bash = "exec env -u ENV PS1='$ ' bash --norc --noprofile -i";
+
+class InABash : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        start(pane, interactive_bash);
+        ASSERT_TRUE(eventually([&] { return pane.with_history().row_text(1) == "$"; }));
+    }
+
+    // Types `line` and Enter, and finds the program it started, once it
+    // has `state` ('T' stopped; 'S' waiting at a pause).
+    void run_until(const std::string& line, char state)
+    {
+        pane.type(line);
+        pane.send_keys({"Enter"});
+        std::optional<pid_t> run;
+        ASSERT_TRUE(eventually([&] { return (run = child_named(pane.pid(), "newline-test")).has_value(); }));
+        program = ProcessView(*run);
+        pauses = Pauses(program);
+        if (state == 'S')
+            ASSERT_TRUE(pauses.reach_next());
+        else
+            ASSERT_TRUE(eventually([&] { return program.state() == state; })) << pane.with_history();
+    }
+
+    TmuxPane pane{{80, 25}};
+    ProcessView program{0};
+    Pauses pauses{program};
+};
+
+struct KilledJobCase {
+    const char* name;
+    const char* line;      // typed at the shell
+    const char* stop_key;  // typed at the first pause, when the run is in the foreground
+};
+
+class KilledJob : public InABash, public testing::WithParamInterface<KilledJobCase> {};
+
+// A job stopped in the background and then killed (bash's kill sends
+// SIGTERM and SIGCONT): its handler sets no line settings from the
+// background, where that would stop it again, and it ends by the signal.
+TEST_P(KilledJob, EndsByTheSignal)
+{
+    const KilledJobCase& c = GetParam();
+    run_until(c.line, c.stop_key ? 'S' : 'T');
+    if (c.stop_key) {
+        pane.send_keys({c.stop_key});
+        ASSERT_TRUE(eventually([&] { return program.state() == 'T'; }));
+    }
+    pane.type("kill %1");
+    pane.send_keys({"Enter"});
+    // Ended, whether or not the shell has collected it yet.
+    ASSERT_TRUE(eventually([&] { return program.state() == 0 || program.state() == 'Z'; }))
+        << "still " << program.state() << pane.with_history();
+    pane.type("jobs");
+    pane.send_keys({"Enter"});
+    EXPECT_TRUE(pane.wait_for([](const Screen& s) { return s.find_first("Terminated").has_value(); })) << pane.last();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, KilledJob,
+    testing::Values(KilledJobCase{"StartedInTheBackground", "\"$NEWLINE_TEST\" &", nullptr},
+                    // Settings of its own in force at the pause: a line end
+                    // for Enter's CR.
+                    KilledJobCase{"StoppedAtAPauseWithBareCr", "stty -icrnl; \"$NEWLINE_TEST\"", "C-z"}),
+    cases::by_name);
+
+using StartedInTheBackground = InABash;
+
+// Started in the background, the run waits for the foreground before it
+// reads the user's line settings: until `fg`, the terminal has the shell's
+// own, with line editing and echo off.
+TEST_F(StartedInTheBackground, TakesTheUsersSettingsInTheForeground)
+{
+    run_until("\"$NEWLINE_TEST\" &", 'T');
+    pane.type("fg");
+    pane.send_keys({"Enter"});
+    ASSERT_TRUE(pauses.reach_next()) << pane.with_history();
+    // One key does not end the pause; Enter does, and pause 2 takes the
+    // rest of that line.
+    pane.send_keys({"a"});
+    ASSERT_TRUE(pane.wait_for([](const Screen& s) { return s.cursor.column == 76; })) << pane.last();
+    EXPECT_EQ(program.state(), 'S') << pane.last();
+    pane.send_keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return program.state() == 0; })) << pane.with_history();
+    expect_end_of_console_phase(pane.with_history(), 80);
+}
+
 // --- A resized terminal ------------------------------------------------------
 
 std::string size_name(const testing::TestParamInfo<Size>& info)

@@ -1,6 +1,7 @@
 // newline-test without a terminal, where its standard streams fail in ways
 // that a terminal never shows: the run still ends, and what it tells on
 // standard error can be read.
+#include "case_names.h"
 #include "files.h"
 #include "process.h"
 #include "program.h"
@@ -18,6 +19,8 @@
 namespace newline_test::e2e {
 namespace {
 
+using newline_test::cases::PrintTo;
+
 // The console writes to standard error when there is no terminal; a failure
 // of standard output told there must not be glued to the console's last row.
 TEST(NoTerminal, FailureMessageStartsALineOfItsOwn)
@@ -32,6 +35,40 @@ TEST(NoTerminal, FailureMessageStartsALineOfItsOwn)
     EXPECT_TRUE(told.starts_with("Newline test")) << told;
     EXPECT_TRUE(told.ends_with("left justified\nnewline-test: standard output: No space left on device\n")) << told;
 }
+
+struct SizeLimitCase {
+    const char* name;
+    // Run by sh with no file allowed to grow (ulimit -f 0); $0 names the
+    // program and $1 a file in a directory of the test's own.
+    std::string command;
+    // What reaches the end of the pipe that the command's output goes to.
+    std::string told;
+};
+
+class FileSizeLimit : public testing::TestWithParam<SizeLimitCase> {};
+
+// A file that may not grow fails its writes as a full disk does (EFBIG, not
+// the end of the run by SIGXFSZ): the run ends with status 1, and tells it
+// where standard error can take the message.
+TEST_P(FileSizeLimit, FailsTheWritesAndEndsTheRun)
+{
+    const TempDir dir;
+    const Finished finished =
+        run({.argv = {"/bin/sh", "-c", "ulimit -f 0; " + GetParam().command + "; echo \"status $?\"", program,
+                      dir.file("out")},
+             .own_session = true},
+            patience);
+    ASSERT_TRUE(finished.in_time);
+    EXPECT_TRUE(finished.output.ends_with(GetParam().told)) << finished.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSizeLimit,
+    testing::Values(SizeLimitCase{"OutputToAFile", "\"$0\" 2>&1 >\"$1\"",
+                                  "left justified\nnewline-test: standard output: File too large\nstatus 1\n"},
+                    // The console, on standard error, cannot write either.
+                    SizeLimitCase{"OutputAndErrorsToFiles", "\"$0\" >\"$1\" 2>\"$1.errors\"", "status 1\n"}),
+    cases::by_name);
 
 // Without a terminal, with standard input and output on `input` and
 // `output`, standard error to `errors` and no descriptor left to open: every

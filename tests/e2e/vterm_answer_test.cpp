@@ -48,10 +48,25 @@ std::vector<Reply> in_pieces(const std::string& answer, int)
     return {{0ms, answer.substr(0, 1)}, {30ms, answer.substr(1, 3)}, {60ms, answer.substr(4)}};
 }
 
+// The cursor reports of an answer, and the device attributes' answer that
+// ends it.
+struct Answer {
+    std::string cursor;
+    std::string attributes;
+};
+
+Answer split(const std::string& answer)
+{
+    const std::size_t attributes = answer.rfind("\x1b[?");
+    if (attributes == std::string::npos || !answer.ends_with('c'))
+        return {answer, ""};
+    return {answer.substr(0, attributes), answer.substr(attributes)};
+}
+
 // Only the CPR: a terminal that does not know DECXCPR.
 std::string without_extended(const std::string& answer)
 {
-    if (!answer.starts_with("\x1b[?"))
+    if (!answer.starts_with("\x1b[?") || split(answer).cursor.empty())
         return answer;
     const std::size_t end = answer.find('R');
     return answer.substr(end + 1);
@@ -65,8 +80,21 @@ std::vector<Reply> without_decxcpr(const std::string& answer, int)
 // A CPR for the DEC question too, as st answers.
 std::vector<Reply> cpr_for_both(const std::string& answer, int)
 {
-    const std::string cpr = without_extended(answer);
-    return {{0ms, answer.starts_with("\x1b[?") ? cpr + cpr : cpr}};
+    const Answer parts = split(without_extended(answer));
+    return {{0ms, (answer.starts_with("\x1b[?") ? parts.cursor + parts.cursor : parts.cursor) + parts.attributes}};
+}
+
+// Only the DECXCPR, for both questions or for the DEC one, as terminals
+// that know that form alone answer.
+Answerer extended_only(bool for_both)
+{
+    return [for_both](const std::string& answer, int) {
+        const Answer parts = split(answer);
+        const std::string extended = parts.cursor.substr(0, parts.cursor.find('R') + 1);
+        const bool asked_cpr = parts.cursor.size() > extended.size();
+        return std::vector<Reply>{
+            {0ms, (for_both && asked_cpr ? extended + extended : extended) + parts.attributes}};
+    };
 }
 
 // Shift-F3, which sends what a CPR for row 1, column 2 looks like, is typed
@@ -93,26 +121,25 @@ Answerer across_the_deadline(std::chrono::milliseconds rest_after)
     };
 }
 
-std::vector<Reply> another_report_first(const std::string& answer, int)
+// Answers to other programs' questions just before the answer: a mode
+// report, a status report, a colour report ended by BEL and by ST.
+Answerer report_first(std::string report)
 {
-    return {{0ms, "\x1b[?1;2c" + answer}};
+    return [report](const std::string& answer, int) { return std::vector<Reply>{{0ms, report + answer}}; };
 }
 
-// Every report in the answer tells row 999.
+// Every cursor report in the answer tells row 999.
 std::vector<Reply> row_beyond_screen(const std::string& answer, int)
 {
     std::string changed;
     for (std::size_t at = 0; at < answer.size();) {
-        const std::size_t row = answer.find_first_of("0123456789", at);
-        const std::size_t semicolon = answer.find(';', row);
-        if (row == std::string::npos || semicolon == std::string::npos) {
-            changed += answer.substr(at);
-            break;
-        }
-        changed += answer.substr(at, row - at) + "999";
-        const std::size_t end = answer.find('R', semicolon);
-        changed += answer.substr(semicolon, end + 1 - semicolon);
-        at = end + 1;
+        const std::size_t next = std::min(answer.find('\x1b', at + 1), answer.size());
+        std::string report = answer.substr(at, next - at);
+        const std::size_t row = report.find_first_of("0123456789");
+        if (report.ends_with('R') && row != std::string::npos)
+            report.replace(row, report.find(';') - row, "999");
+        changed += report;
+        at = next;
     }
     return {{0ms, changed}};
 }
@@ -146,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, GoodAnswer,
     testing::Values(AnswerCase{"AtOnce", answer_at_once, "", 2}, AnswerCase{"After300ms", after(300ms), "", 2},
                     AnswerCase{"InPieces", in_pieces, "", 2},
-                    AnswerCase{"AfterAnotherReport", another_report_first, "", 2},
+                    AnswerCase{"AfterAModeReport", report_first("\x1b[?2026;2$y"), "", 2},
+                    AnswerCase{"AfterAStatusReport", report_first("\x1b[0n"), "", 2},
+                    AnswerCase{"AfterAColourReportEndedByBel", report_first("\x1b]11;rgb:0000/0000/0000\a"), "", 2},
+                    AnswerCase{"AfterAColourReportEndedBySt", report_first("\x1b]11;rgb:ffff/ffff/ffff\x1b\\"), "", 2},
                     // Pause 1 takes the line typed ahead, pause 2 the rest of it.
                     AnswerCase{"AfterALineTyped", typed_before_first("ab\r"), "ab", 0},
                     // Pause 1 takes the key and waits for the line's end,
@@ -159,8 +189,33 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"AfterAWordTypedAndErased", typed_before_first("ab cd\x17"), "ab ", 1},
                     AnswerCase{"WithoutDecxcpr", without_decxcpr, "", 2},
                     AnswerCase{"CprForBothQuestions", cpr_for_both, "", 2},
+                    AnswerCase{"DecxcprOnly", extended_only(false), "", 2},
+                    AnswerCase{"DecxcprForBothQuestions", extended_only(true), "", 2},
                     AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2}),
     cases::by_name);
+
+class DecFormOnly : public testing::TestWithParam<AnswerCase> {};
+
+// A terminal that answers the DEC question alone, or both in the DEC form,
+// owes nothing once it has answered: the pauses read with the user's own
+// line settings, control characters echoed as ^X among them.
+TEST_P(DecFormOnly, OwesNothingAtThePauses)
+{
+    VtermPty run({.command = program_with(), .answerer = GetParam().answerer});
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << "\n" << testing::PrintToString(run.screen());
+        EXPECT_EQ(run.settings().c_lflag, run.settings_at_start().c_lflag) << "pause " << pause;
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(run.questions(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DecFormOnly,
+                         testing::Values(AnswerCase{"ForTheDecQuestion", extended_only(false), "", 2},
+                                         AnswerCase{"ForBothQuestions", extended_only(true), "", 2}),
+                         cases::by_name);
 
 class LookAlikeKey : public testing::TestWithParam<AnswerCase> {};
 
@@ -194,10 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
     cases::by_name);
 
 // The first answer cut in two, its rest coming after the grace period while
-// pause 1 waits. The terminal's echo shows the printable part of the rest
-// (the program cannot keep the line discipline from echoing it), but none
-// of it reaches standard input: pause 2 still waits for a line.
-TEST(AnswerCutAtTheDeadline, RestAfterTheGraceIsNotInput)
+// pause 1 waits: none of it shows (the terminal's echo is off while an
+// answer is owed, and the program shows the keys itself), and none of it
+// reaches standard input: pause 2 still waits for a line.
+TEST(AnswerCutAtTheDeadline, RestAfterTheGraceNeitherShowsNorIsInput)
 {
     VtermPty run({.command = program_with(), .answerer = across_the_deadline(1600ms)});
     ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
@@ -208,7 +263,7 @@ TEST(AnswerCutAtTheDeadline, RestAfterTheGraceIsNotInput)
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
     EXPECT_EQ(ending->status, 0);
-    EXPECT_TRUE(same_screen(from_row(echoed_at_pause_1(enter_at_each_pause(80), "1R"), {80, 25}, 1), run.screen()));
+    EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 1), run.screen()));
 }
 
 // Where the terminal says a row below the screen, the bottom row it is.
@@ -244,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
                          testing::Values(AnswerCase{"Never", never, "", 2},
                                          AnswerCase{"LettersForNumbers", instead("\x1b[xyzR"), "", 2},
                                          AnswerCase{"ColumnMissing", instead("\x1b[5;R"), "", 2},
-                                         AnswerCase{"AnotherReportOnly", instead("\x1b[?1;2c"), "", 2},
+                                         AnswerCase{"AttributesOnly", instead("\x1b[?1;2c"), "", 2},
                                          AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
                                          AnswerCase{"NumberTooLong", instead("\x1b[99999999999;1R"), "", 2},
                                          AnswerCase{"Late", after(answer_bound + 300ms), "", 2},
@@ -288,11 +343,11 @@ TEST(NeverAnswering, GoesOnFromWhereTheCursorStands)
                                });
 }
 
-// A control key typed at pause 1, where the terminal echoes it as ^A (two
-// columns), and where it echoes it as it is (no column: the line settings
-// meanwhile, awaiting a late answer) on a terminal that never answers. The
-// line ends with Ctrl-D, so that the echo ends the row there and write 5
-// goes on behind it, wrapping at the right edge.
+// A control key typed at pause 1, echoed as ^A (two columns) by the
+// terminal, and by the program itself where it reads the keys while a late
+// answer is owed (a terminal that never answers). The line ends with
+// Ctrl-D, so that the echo ends the row there and write 5 goes on behind
+// it, wrapping at the right edge.
 struct ControlKeyCase {
     std::string name;
     std::string term;
@@ -322,7 +377,8 @@ TEST_P(ControlKey, EchoIsFollowed)
 INSTANTIATE_TEST_SUITE_P(Echoes, ControlKey,
                          testing::Values(ControlKeyCase{"AsCaret", "dumb", answer_at_once, "ab^ACR",
                                                         "/LF testing (forced newline)"},
-                                         ControlKeyCase{"AsItIs", "xterm", never, "abCR/L", "F testing (forced newline)"}),
+                                         ControlKeyCase{"AsCaretAwaitingALateAnswer", "xterm", never, "ab^ACR",
+                                                        "/LF testing (forced newline)"}),
                          cases::by_name);
 
 // The settings a late answer is awaited with are not taken for the user's
@@ -333,6 +389,35 @@ TEST(NeverAnswering, LeavesTheLineSettingsAsTheyWere)
     VtermPty run({.command = program_with(), .answerer = never});
     ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
     EXPECT_EQ(run.settings().c_lflag, run.settings_at_start().c_lflag);
+}
+
+// Another program reading the terminal, such as a pager the output goes to
+// (newline-test | less), sets line settings of its own while the program
+// waits for an answer: they stand, at the pauses and after the run, rather
+// than those the program found before.
+TEST(SettingsChangedMeanwhile, AreLeftToTheirProgram)
+{
+    termios pagers{};
+    VtermPty* terminal = nullptr;
+    VtermPty run({.command = program_with(), .answerer = [&](const std::string& answer, int earlier) {
+                      if (earlier == 0) {
+                          pagers = terminal->settings();
+                          pagers.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+                          pagers.c_cc[VMIN] = 1;
+                          pagers.c_cc[VTIME] = 0;
+                          terminal->set_settings(pagers);
+                      }
+                      return std::vector<Reply>{{100ms, answer}};
+                  }});
+    terminal = &run;
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << "\n" << testing::PrintToString(run.screen());
+        EXPECT_EQ(run.settings().c_lflag, pagers.c_lflag) << "pause " << pause;
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(run.settings().c_lflag, pagers.c_lflag);
 }
 
 // Where the kernel refuses to put keys back into the terminal's input, the

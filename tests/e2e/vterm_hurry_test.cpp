@@ -1,6 +1,7 @@
 // A terminal that floods the program with input, answers only after the run
 // would have ended, or sends a bare CR for Enter: every wait ends in its
 // bound, and nothing of an answer reaches whoever reads the terminal next.
+#include "case_names.h"
 #include "files.h"
 #include "program.h"
 #include "vterm_pty.h"
@@ -92,6 +93,8 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     EXPECT_NE(run.output().find("Should be 2 lines down and left justified"), std::string::npos);
 }
 
+using newline_test::cases::PrintTo;
+
 class BareCr : public testing::TestWithParam<const char*> {};
 
 // Line settings under which Enter sends a bare CR that the terminal does not
@@ -108,6 +111,38 @@ INSTANTIATE_TEST_SUITE_P(Settings, BareCr, testing::Values("raw -echo", "-icrnl"
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] == 'r' ? "Raw" : "IcrnlOff");
                          });
+
+struct KeyCountCase {
+    const char* name;
+    const char* settings; // for stty, with line editing off
+    cc_t count;           // VMIN
+    cc_t time;            // VTIME
+};
+
+class KeyCountAndTime : public testing::TestWithParam<KeyCountCase> {};
+
+// Without line editing, the count of keys a read waits for (VMIN) and its
+// time (VTIME) as the user left them: each pause still waits for a key, and
+// Enter ends it; the user's count and time are there again after the run.
+TEST_P(KeyCountAndTime, EnterEndsEachPause)
+{
+    const KeyCountCase& c = GetParam();
+    VtermPty run({.command = {"/bin/sh", "-c", std::string("stty -icanon ") + c.settings + "; exec \"$0\"", program}});
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << " not reached\n" << testing::PrintToString(run.screen());
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "Enter did not end the pauses\n" << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(run.settings().c_cc[VMIN], c.count);
+    EXPECT_EQ(run.settings().c_cc[VTIME], c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, KeyCountAndTime,
+                         testing::Values(KeyCountCase{"NoKeyNoTime", "min 0 time 0", 0, 0},
+                                         KeyCountCase{"ThreeKeys", "min 3 time 0", 3, 0}),
+                         cases::by_name);
 
 } // namespace
 } // namespace newline_test::e2e

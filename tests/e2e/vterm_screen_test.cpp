@@ -3,6 +3,7 @@
 #include "case_names.h"
 #include "console_paths.h"
 #include "expected_screen.h"
+#include "files.h"
 #include "program.h"
 #include "vterm_pty.h"
 #include "vterm_runs.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,6 +126,70 @@ TEST_P(MidRow, StartsAtTheInheritedCursor)
 
 INSTANTIATE_TEST_SUITE_P(Paths, MidRow, testing::ValuesIn(console_paths::both),
                          cases::by_name);
+
+// --- Terminal descriptions that cannot be read -------------------------------
+
+// The system's description of xterm, with its first string capabilities'
+// offsets made invalid: ncurses finds the data corrupt.
+std::string corrupt_xterm()
+{
+    std::string bytes;
+    for (const char* system : {"/lib/terminfo/x/xterm", "/usr/share/terminfo/x/xterm"}) {
+        bytes = read_file(system);
+        if (!bytes.empty())
+            break;
+    }
+    const auto number = [&](std::size_t at) {
+        return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    };
+    // The header: magic, then the sizes of the names, booleans, numbers
+    // (two bytes each in the legacy format) and strings.
+    std::size_t strings = 12 + number(2) + number(4);
+    strings += strings % 2 + number(6) * (number(0) == 01036 ? 4 : 2);
+    for (std::size_t i = 0; i < 5; ++i)
+        bytes.replace(strings + 2 * i, 2, "\xfb\xff");
+    return bytes;
+}
+
+struct DescriptionCase {
+    const char* name;
+    // Makes the description of xterm in the directory given.
+    void (*make)(const std::string& x_directory);
+};
+
+class UnreadableDescription : public testing::TestWithParam<DescriptionCase> {};
+
+// TERMINFO names a database whose xterm description is a FIFO that no one
+// writes, a link to one or to the terminal, or corrupt data: the run neither waits for it nor
+// shows the library's complaint, and its screen is as without a description.
+TEST_P(UnreadableDescription, GivesTheScreenOfNoDescription)
+{
+    const TempDir database;
+    const std::string x = database.file("x");
+    ASSERT_EQ(mkdir(x.c_str(), 0700), 0);
+    GetParam().make(x);
+    VtermPty run({.command = program_with(),
+                  .environment = terminal_environment("xterm", {"TERMINFO=" + database.path()}),
+                  .input_file = "/dev/null"});
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << "the run did not end\n" << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_TRUE(same_screen(from_row(without_echo(), {80, 25}, 1), run.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, UnreadableDescription,
+    testing::Values(DescriptionCase{"Fifo", [](const std::string& x) { mkfifo((x + "/xterm").c_str(), 0600); }},
+                    DescriptionCase{"LinkToAFifo",
+                                    [](const std::string& x) {
+                                        mkfifo((x + "/fifo").c_str(), 0600);
+                                        symlink("fifo", (x + "/xterm").c_str());
+                                    }},
+                    DescriptionCase{"LinkToTheTerminal",
+                                    [](const std::string& x) { symlink("/dev/tty", (x + "/xterm").c_str()); }},
+                    DescriptionCase{"CorruptData",
+                                    [](const std::string& x) { write_file(x + "/xterm", corrupt_xterm()); }}),
+    cases::by_name);
 
 } // namespace
 } // namespace newline_test::e2e

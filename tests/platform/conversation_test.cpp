@@ -75,7 +75,7 @@ TEST_P(FloodBeforeTheQuestion, DoesNotHoldTheAsk)
     ASSERT_TRUE(terminal.asked_at()) << "the question was never sent";
     EXPECT_LE(*terminal.asked_at(), 10) << "the question waited for the flood";
     EXPECT_LE(terminal.now(), *terminal.asked_at() + Conversation::answer_wait + Conversation::grace +
-                                  Conversation::duplicate_wait + 1);
+                                  Conversation::attributes_wait + 1);
     EXPECT_LE(conversation.typed().size(), TypedKeys::capacity);
 }
 

@@ -6,8 +6,10 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dos::console {
 namespace {
@@ -32,7 +34,7 @@ TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
     CursorReportReader reader;
     std::optional<Position> report;
     for (const char byte : c.input) {
-        if (reader.feed(static_cast<unsigned char>(byte)))
+        if (reader.feed(static_cast<unsigned char>(byte)) == Completed::cursor_report)
             report = reader.report();
     }
     reader.end_input();
@@ -58,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         // What a terminal may send that is not the report is no key either.
         ReplyCase{"OtherQueryAnswer", "\x1b[?1;2c", std::nullopt, ""},
         ReplyCase{"OtherQueryAnswerThenReply", "\x1b[?1;2c\x1b[3;7R", Position{7, 3}, ""},
+        ReplyCase{"StatusReportThenReply", "\x1b[0n\x1b[3;7R", Position{7, 3}, ""},
+        ReplyCase{"WindowReportThenReply", "\x1b[8;25;80t\x1b[3;7R", Position{7, 3}, ""},
+        ReplyCase{"ColourReportByBelThenReply", "\x1b]11;rgb:1a1a/2b2b/3c3c\a\x1b[3;7R", Position{7, 3}, ""},
+        ReplyCase{"ColourReportBySt", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", std::nullopt, "x"},
+        ReplyCase{"CapabilityReportBySt", "\x1bP1+r636f=323536\x1b\\", std::nullopt, ""},
+        // Alt-] and what follows it are keys: no control string ends them.
+        ReplyCase{"AltBracketThenALine", "\x1b]ab\n", std::nullopt, "\x1b]ab\n"},
+        ReplyCase{"AltBracketThenAnArrowKey", "\x1b]a\x1b[A", std::nullopt, "\x1b]a\x1b[A"},
+        ReplyCase{"AltBracketUnended", "\x1b]ab", std::nullopt, "\x1b]ab"},
         ReplyCase{"OmittedNumbers", "\x1b[;R", std::nullopt, ""},
         ReplyCase{"ColumnMissing", "\x1b[5;R", std::nullopt, ""},
         ReplyCase{"NoColumn", "\x1b[5R", std::nullopt, ""},
@@ -94,6 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ExtendedUnfinished", "\x1b[?12;4", std::nullopt, ""},
         ReplyCase{"ExtendedNumberTooLong", "\x1b[?123456;1R", std::nullopt, ""}),
     newline_test::cases::by_name);
+
+// The device attributes' answer is told apart: the terminal has answered
+// every question asked before it.
+TEST(DeviceAttributes, AreToldAndDropped)
+{
+    CursorReportReader reader;
+    std::vector<Completed> completed;
+    for (const char byte : std::string("a\x1b[?62;22c\x1b[>1;2c\x1b[?1;2R"))
+        completed.push_back(reader.feed(static_cast<unsigned char>(byte)));
+    EXPECT_EQ(std::count(completed.begin(), completed.end(), Completed::device_attributes), 1);
+    EXPECT_EQ(completed[9], Completed::device_attributes);
+    EXPECT_EQ(completed.back(), Completed::cursor_report);
+    EXPECT_EQ(reader.typed, "a");
+}
 
 } // namespace
 } // namespace dos::console

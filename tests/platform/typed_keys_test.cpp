@@ -81,5 +81,27 @@ TEST(TypedKeysLines, TakenOneAtATime)
     EXPECT_TRUE(keys.empty());
 }
 
+// The end of file (Ctrl-D) ends a line without itself, and on an empty
+// line is the input's end; a line end of the user's (VEOL, or CR where it
+// stays CR) ends one with itself.
+TEST(TypedKeysLines, EndedByTheEndOfFileOrOfLine)
+{
+    TypedKeys keys;
+    keys.add_typed("ab\x04\x04" "cd\r", {.end_of_line = '\r'});
+    bool ended = false;
+    EXPECT_EQ(keys.take_line(512, &ended), "ab");
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(keys.take_line(512, &ended), "");
+    EXPECT_TRUE(ended) << "the input's end";
+    EXPECT_EQ(keys.take_line(1, &ended), "c");
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(keys.take_line(512, &ended), "d\r");
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(keys.empty());
+    keys.add_typed("x", {});
+    EXPECT_EQ(keys.take_line(512, &ended), "x");
+    EXPECT_FALSE(ended) << "a line still being typed";
+}
+
 } // namespace
 } // namespace dos::console

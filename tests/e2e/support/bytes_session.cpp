@@ -40,6 +40,8 @@ public:
             if (bytes.substr(0, echoed) != std::string_view(echo_left_).substr(0, echoed))
                 problem_ = "the echo differs from what was typed";
             terminal_.feed(bytes.substr(0, echoed), Origin::echo);
+            const std::string_view echo = bytes.substr(0, echoed);
+            echo_bytes_ += static_cast<long long>(echo.size() - std::count(echo.begin(), echo.end(), '\n'));
             echo_left_.erase(0, echoed);
             bytes.remove_prefix(echoed);
         }
@@ -54,8 +56,10 @@ public:
     {
         if (!echo_left_.empty() || !program.reading_standard_input())
             return false;
+        // The program writes the echo itself where it reads keys one by one
+        // (an answer owed at the pause).
         const long long written = program.characters_written();
-        if (written < 0 || program_bytes_ < written)
+        if (written < 0 || program_bytes_ + echo_bytes_ < written)
             return false;
         if (program_bytes_ > written)
             problem_ = "the program's bytes do not add up";
@@ -76,6 +80,8 @@ private:
     // What the program wrote, counted as it wrote it: the terminal's CR
     // before each LF is not the program's.
     long long program_bytes_ = 0;
+    // The echo seen, counted as the program would have written it.
+    long long echo_bytes_ = 0;
     std::string echo_left_;
 };
 

@@ -98,6 +98,11 @@ termios Pty::settings() const
     return now;
 }
 
+void Pty::set_settings(const termios& settings)
+{
+    tcsetattr(master_, TCSANOW, &settings);
+}
+
 std::string Pty::read(int timeout_ms)
 {
     if (output_ended_) {

@@ -48,6 +48,8 @@ public:
     // The line settings before the program started, and now.
     const termios& settings_at_start() const { return settings_at_start_; }
     termios settings() const;
+    // Sets the line settings as another program on the terminal would.
+    void set_settings(const termios& settings);
 
     // What the program wrote within `timeout_ms`; empty when nothing came.
     std::string read(int timeout_ms);

@@ -91,6 +91,8 @@ public:
     // The line settings before the program started, and now.
     const termios& settings_at_start() const { return pty_.settings_at_start(); }
     termios settings() const { return pty_.settings(); }
+    // Sets the line settings as another program on the terminal would.
+    void set_settings(const termios& settings) { pty_.set_settings(settings); }
     // Questions the program asked the emulator, answered or not; those sent
     // together count as one.
     int questions() const { return questions_; }

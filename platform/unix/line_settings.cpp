@@ -1,0 +1,217 @@
+#include "line_settings.h"
+
+#include "colours.h"
+#include "terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+
+namespace dos::line_settings {
+
+namespace {
+
+// The line settings as the user has them, and those in force while
+// `settings_in_force` names one of the two slots: a signal handler then
+// puts back the first, and after a stop sets again the slot in force. A
+// change fills the slot not in force and then names it, so that a handler
+// finds a whole copy, and the right one, at every instant.
+termios user_settings;
+termios changed_settings[2];
+volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
+
+// A console write is under way or has ended that may have left colours
+// set; a stop reset them.
+volatile sig_atomic_t colours_set = 0;
+volatile sig_atomic_t colours_lost = 0;
+
+// Continues seen, counted by resume().
+volatile sig_atomic_t continues = 0;
+
+// The line settings, through signals that interrupt the change.
+bool set_settings(const termios& settings)
+{
+    for (;;) {
+        if (tcsetattr(terminal::descriptor(), TCSANOW, &settings) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Compared as far as the settings set here differ from the user's: the
+// driver may keep other fields (the line's speed, its hardware) its own way.
+bool same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Whether the settings in force are still those set here. Safe to call
+// from a signal handler.
+bool still_set_here()
+{
+    termios now{};
+    return settings_in_force && tcgetattr(terminal::descriptor(), &now) == 0 &&
+           same_settings(now, changed_settings[settings_in_force - 1]);
+}
+
+bool change_settings(const termios& settings)
+{
+    const int spare = settings_in_force == 1 ? 1 : 0;
+    changed_settings[spare] = settings;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    settings_in_force = spare + 1;
+    return set_settings(settings);
+}
+
+// The settings in force before a line read changed them, while it has.
+std::optional<termios> before_line_read;
+
+} // namespace
+
+bool read_users()
+{
+    return settings_in_force != 0 ||
+           (wait_for_foreground() && tcgetattr(terminal::descriptor(), &user_settings) == 0);
+}
+
+const termios& users()
+{
+    return user_settings;
+}
+
+bool change(const termios& settings)
+{
+    if (settings_in_force && !still_set_here()) {
+        settings_in_force = 0;
+        return false;
+    }
+    return change_settings(settings);
+}
+
+// The user's settings are named as the ones in force before they are set,
+// so that a stop meanwhile sets them again after `fg`, not the ones being
+// left; the handlers go on putting them back until they are.
+void put_back()
+{
+    if (still_set_here())
+        change_settings(user_settings);
+    settings_in_force = 0;
+}
+
+bool changed()
+{
+    return settings_in_force != 0;
+}
+
+bool wait_for_foreground()
+{
+    while (!terminal::in_foreground()) {
+        const int seen = continues;
+        if (kill(0, SIGTTOU) != 0 || continues == seen)
+            return false;
+    }
+    return true;
+}
+
+void begin_line_read()
+{
+    termios now{};
+    if (!terminal::is_terminal() || !terminal::is_controlling_terminal(STDIN_FILENO) || !wait_for_foreground() ||
+        tcgetattr(terminal::descriptor(), &now) != 0)
+        return;
+    termios for_read = now;
+    const bool cr_stays_cr = (now.c_iflag & (ICRNL | IGNCR)) == 0;
+    if (now.c_lflag & ICANON) {
+        if (cr_stays_cr && now.c_cc[VEOL] == _POSIX_VDISABLE)
+            for_read.c_cc[VEOL] = '\r';
+    } else {
+        // Without line editing, a read waits for one key, whatever the
+        // settings say of its count (VMIN) and its time (VTIME).
+        for_read.c_cc[VMIN] = 1;
+        for_read.c_cc[VTIME] = 0;
+    }
+    if (same_settings(for_read, now))
+        return;
+    if (!settings_in_force)
+        user_settings = now;
+    before_line_read = now;
+    change(for_read);
+}
+
+void end_line_read()
+{
+    if (!before_line_read)
+        return;
+    if (same_settings(*before_line_read, user_settings))
+        put_back();
+    else
+        change(*before_line_read);
+    before_line_read.reset();
+}
+
+void restore()
+{
+    // Nothing set here: the device, maybe not yet opened, is not touched.
+    if ((!settings_in_force && !colours_set) || !terminal::is_terminal())
+        return;
+    if (terminal::in_foreground() && still_set_here())
+        set_settings(user_settings);
+    if (colours_set) {
+        // Not waited for: output may be stopped (Ctrl-S) until the user goes
+        // on, and a handler that waits would hold the run until then.
+        const int fd = terminal::descriptor();
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+            [[maybe_unused]] const ssize_t n =
+                ::write(fd, console::default_rendition.data(), console::default_rendition.size());
+            fcntl(fd, F_SETFL, flags);
+        }
+        colours_lost = 1;
+    }
+}
+
+void resume()
+{
+    continues = continues + 1;
+    const int in_force = settings_in_force;
+    termios now{};
+    // Set again only where the stop left the user's settings, and from the
+    // foreground: a job continued in the background changes none.
+    if (in_force && terminal::is_terminal() && terminal::in_foreground() &&
+        tcgetattr(terminal::descriptor(), &now) == 0 && same_settings(now, user_settings))
+        set_settings(changed_settings[in_force - 1]);
+}
+
+void colours_in_use(bool in_use)
+{
+    colours_set = in_use;
+}
+
+bool colours_in_force()
+{
+    return colours_set != 0;
+}
+
+void end_colours()
+{
+    if (!colours_set)
+        return;
+    terminal::send(console::default_rendition);
+    colours_set = 0;
+}
+
+bool take_colours_lost()
+{
+    const bool lost = colours_lost;
+    colours_lost = 0;
+    return lost;
+}
+
+} // namespace dos::line_settings

@@ -1,0 +1,65 @@
+// The terminal's line settings: the user's, and those set here for a while
+// (for the cursor question, for a line read), kept so that a signal handler
+// can put the user's back at any instant and set the others again after a
+// stop. Only settings changed here are put back, and only while they are
+// still in force: another program's (a pager's, the shell's) stand. The
+// colours that a console write may leave set are reset by the same handler.
+#pragma once
+
+#include <termios.h>
+
+namespace dos::line_settings {
+
+// The user's settings, read afresh unless settings set here are in force,
+// once the job is in the foreground: a background job's read would take the
+// shell's own (readline's) for the user's. False where they cannot be read.
+bool read_users();
+// The user's settings as last read.
+const termios& users();
+
+// Sets `settings` in place of the user's or of those set here before, unless
+// another program has changed those since: then they stand, and none set
+// here are in force.
+bool change(const termios& settings);
+// The user's settings back, where those set here are still in force.
+void put_back();
+// Whether settings set here are in force.
+bool changed();
+
+// Waits until the job is in the foreground, stopped meanwhile as the
+// terminal stops a background job that sets line settings. False where it
+// cannot be stopped (SIGTTOU ignored or blocked, or a group that no shell
+// controls, where a stop is discarded).
+bool wait_for_foreground();
+
+// Around a read of a line from standard input at this terminal: where it
+// edits lines but does not turn Enter's CR into LF (`stty -icrnl`), the CR
+// is made a line end (VEOL) for the read; where it does not edit lines, a
+// read waits for one key whatever VMIN and VTIME say.
+void begin_line_read();
+void end_line_read();
+
+// Puts back the user's line settings and the terminal's own colours; safe
+// to call from a signal handler, and never waits: colours that the terminal
+// cannot take at once (output stopped by Ctrl-S) are not reset. Nothing is
+// changed from the background.
+void restore();
+
+// After the process was stopped and continued: settings set here are set
+// again, from the foreground and where the stop left the user's. Safe to
+// call from a signal handler.
+void resume();
+
+// A console write is under way, or has ended, that may leave colours set:
+// restore() and end_colours() then reset them.
+void colours_in_use(bool in_use);
+// Whether colours that a console write set may be in force.
+bool colours_in_force();
+// Before anything else is shown on the terminal (standard output, the echo
+// of typed keys, the end of the run): the terminal's own colours back where
+// a console write left its own in force.
+void end_colours();
+// Tells, and forgets, whether restore() reset the colours of a write under way.
+bool take_colours_lost();
+
+} // namespace dos::line_settings
