@@ -9,15 +9,20 @@
 //   --dump FILE          where the result goes (required)
 //   --size COLUMNSxROWS  the visible window (80x25)
 //   --buffer-rows N      rows of the screen buffer, from the window's top (the window's rows)
+//   --buffer-columns N   columns of the screen buffer (the window's columns)
+//   --window-left N      the window's left column in the buffer, from 0 (0)
 //   --line ROW:TEXT      TEXT at the left edge of the window's row ROW, in the default attribute
 //   --cursor COLUMN,ROW  where the cursor stands when the program starts (1,1)
 //   --input-mode HEX     the console's input mode when the program starts
+//   --output-mode HEX    the console's output mode when the program starts
 //   --attributes HEX     the console's default attributes (07)
 //   --stdin FILE, --stdout FILE, --stderr FILE   standard streams from and to files
 //   --stdout-closed-pipe standard output into a pipe that nothing reads any more
 //   --no-console         the program is started without any console
-//   --keys COLUMN,ROW:KEY[+KEY...]   once the cursor stands there, types the keys:
-//                        Enter, Ctrl-C or a single character; in the order given
+//   --keys COLUMN,ROW:KEY[+KEY...]   once the cursor stands there (COLUMN from the
+//                        buffer's left edge, ROW from the window's top, both from 1),
+//                        types the keys: Enter, Ctrl-C or a single character; in the
+//                        order given
 //   --show FILE          writes FILE's bytes to the console instead of running a program
 //   --timeout-ms N       bound on each wait (10000)
 //
@@ -50,11 +55,15 @@ struct Options {
     SHORT columns = 80;
     SHORT rows = 25;
     SHORT buffer_rows = 0;
+    SHORT buffer_columns = 0;
+    SHORT window_left = 0;
     std::vector<Line> lines;
     COORD cursor{1, 1};
     WORD attributes = 0x07;
     bool set_input_mode = false;
     DWORD input_mode = 0;
+    bool set_output_mode = false;
+    DWORD output_mode = 0;
     std::wstring stdin_file, stdout_file, stderr_file;
     bool stdout_closed_pipe = false;
     bool no_console = false;
@@ -153,6 +162,10 @@ Options parse(int argc, wchar_t** argv, int first)
             o.rows = static_cast<SHORT>(r);
         } else if (a == L"--buffer-rows") {
             o.buffer_rows = static_cast<SHORT>(std::wcstol(value().c_str(), nullptr, 10));
+        } else if (a == L"--buffer-columns") {
+            o.buffer_columns = static_cast<SHORT>(std::wcstol(value().c_str(), nullptr, 10));
+        } else if (a == L"--window-left") {
+            o.window_left = static_cast<SHORT>(std::wcstol(value().c_str(), nullptr, 10));
         } else if (a == L"--line") {
             const std::wstring v = value();
             const std::size_t colon = v.find(L':');
@@ -169,6 +182,9 @@ Options parse(int argc, wchar_t** argv, int first)
         } else if (a == L"--input-mode") {
             o.set_input_mode = true;
             o.input_mode = static_cast<DWORD>(std::wcstoul(value().c_str(), nullptr, 16));
+        } else if (a == L"--output-mode") {
+            o.set_output_mode = true;
+            o.output_mode = static_cast<DWORD>(std::wcstoul(value().c_str(), nullptr, 16));
         } else if (a == L"--stdin") {
             o.stdin_file = value();
         } else if (a == L"--stdout") {
@@ -193,6 +209,8 @@ Options parse(int argc, wchar_t** argv, int first)
         fail("--dump and a program (or --show) are needed");
     if (o.buffer_rows < o.rows)
         o.buffer_rows = o.rows;
+    if (o.buffer_columns < o.columns + o.window_left)
+        o.buffer_columns = static_cast<SHORT>(o.columns + o.window_left);
     return o;
 }
 
@@ -216,8 +234,9 @@ HANDLE open_file(const std::wstring& name, bool writing)
     return h;
 }
 
-// The window at the buffer's top-left corner, `rows` high, over a buffer of
-// `buffer_rows`; blank in the console's default attributes.
+// The window at the buffer's top, from its column `window_left`, over a
+// buffer of `buffer_columns` by `buffer_rows`; blank in the console's
+// default attributes.
 void lay_out(HANDLE out, const Options& o)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -228,14 +247,15 @@ void lay_out(HANDLE out, const Options& o)
                      static_cast<SHORT>(std::min<int>(o.rows, info.dwSize.Y) - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &small))
         fail("SetConsoleWindowInfo (shrinking)");
-    if (!SetConsoleScreenBufferSize(out, {o.columns, o.buffer_rows}))
+    if (!SetConsoleScreenBufferSize(out, {o.buffer_columns, o.buffer_rows}))
         fail("SetConsoleScreenBufferSize");
-    SMALL_RECT window{0, 0, static_cast<SHORT>(o.columns - 1), static_cast<SHORT>(o.rows - 1)};
+    SMALL_RECT window{o.window_left, 0, static_cast<SHORT>(o.window_left + o.columns - 1),
+                      static_cast<SHORT>(o.rows - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &window))
         fail("SetConsoleWindowInfo");
     SetConsoleTextAttribute(out, o.attributes);
     DWORD done = 0;
-    const DWORD cells = static_cast<DWORD>(o.columns) * static_cast<DWORD>(o.buffer_rows);
+    const DWORD cells = static_cast<DWORD>(o.buffer_columns) * static_cast<DWORD>(o.buffer_rows);
     FillConsoleOutputCharacterW(out, L' ', cells, {0, 0}, &done);
     FillConsoleOutputAttribute(out, o.attributes, cells, {0, 0}, &done);
     for (const Line& line : o.lines) {
@@ -246,12 +266,14 @@ void lay_out(HANDLE out, const Options& o)
         fail("SetConsoleCursorPosition");
 }
 
-// The cursor, counted from 1 at the top-left corner of the visible window.
+// The cursor, its column counted from 1 at the buffer's left edge, its row
+// from 1 at the visible window's top: where the window stands across a
+// wider buffer is the console's choice.
 COORD cursor_in_window(HANDLE out)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(out, &info);
-    return {static_cast<SHORT>(info.dwCursorPosition.X - info.srWindow.Left + 1),
+    return {static_cast<SHORT>(info.dwCursorPosition.X + 1),
             static_cast<SHORT>(info.dwCursorPosition.Y - info.srWindow.Top + 1)};
 }
 
@@ -353,7 +375,9 @@ int run_in_console(const Options& o)
     const HANDLE in = open_console(L"CONIN$");
     lay_out(out, o);
     if (o.set_input_mode && !SetConsoleMode(in, o.input_mode))
-        fail("SetConsoleMode");
+        fail("SetConsoleMode (input)");
+    if (o.set_output_mode && !SetConsoleMode(out, o.output_mode))
+        fail("SetConsoleMode (output)");
 
     if (!o.show.empty()) {
         const HANDLE file = open_file(o.show, false);
