@@ -52,10 +52,8 @@ int printf(const char* format, ...)
         examine_device();
     if (device != Device::other) {
         const std::string translated = text_output::with_cr_before_lf(text);
-        // The console shows CR and LF as moves of its cursor only in
-        // processed output mode, and wraps at its right edge only in wrap
-        // mode; other devices have no mode.
-        const console_modes::Needed processed(output(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+        // Other character devices have no mode.
+        const console_modes::Needed as_lines(output(), console_modes::as_lines);
         write_out(translated.data(), translated.size());
     } else {
         buffer.add(text, write_out);

@@ -54,12 +54,21 @@ std::string reason_for(DWORD error)
     return reason;
 }
 
+// Writes all of `bytes` to `handle`, shown as lines where it is the
+// console, whatever output mode an earlier program left it in. Returns 0 or
+// the system's error code.
+DWORD write_as_lines(HANDLE handle, std::string_view bytes)
+{
+    const console_modes::Needed as_lines(handle, console_modes::as_lines);
+    return write_fully(handle, bytes);
+}
+
 // A standard-output write failed with `error`: one line on standard error,
 // and the process ends with status 1.
 [[noreturn]] void fail_on_standard_output(DWORD error)
 {
     const std::string message = "newline-test: standard output: " + reason_for(error) + "\r\n";
-    write_fully(GetStdHandle(STD_ERROR_HANDLE), message);
+    write_as_lines(GetStdHandle(STD_ERROR_HANDLE), message);
     std::_Exit(1);
 }
 
@@ -71,7 +80,7 @@ void answer_help_or_version(const std::vector<std::string>& words)
     const auto answer = help_and_version::answer(after_name);
     if (!answer)
         return;
-    if (const DWORD error = write_fully(GetStdHandle(STD_OUTPUT_HANDLE), text_output::with_cr_before_lf(*answer)))
+    if (const DWORD error = write_as_lines(GetStdHandle(STD_OUTPUT_HANDLE), text_output::with_cr_before_lf(*answer)))
         fail_on_standard_output(error);
     std::_Exit(0);
 }

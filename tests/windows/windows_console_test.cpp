@@ -645,16 +645,29 @@ TEST(OutputToFile, HoldsTheStandardOutputTextsWithCrLf)
 
 // Standard output that cannot be written: the run still goes to its end,
 // then says so on standard error and in its exit status.
-TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
+struct FailureCase {
+    const char* name;
+    // Standard error on the console too, in the output mode that an
+    // earlier program left; unset, the console's own.
+    bool errors_on_console = false;
+    std::optional<unsigned long> output_mode{};
+};
+
+class OutputFails : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
 {
+    const FailureCase& c = GetParam();
     const Layout worked_80 = enter_at_each_pause(80);
-    const Screen expected = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
+    const Screen console_route = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
+    const ConsoleRun r{.output_to_closed_pipe = true,
+                       .errors_to_file = true,
+                       .keys = {{pause_at(worked_80.pause_1, 1, {80, 25}), "Enter"}, {{42, 11}, "Enter"}}};
     for (const auto& arguments : both_paths) {
         SCOPED_TRACE(path_name(arguments));
-        const Result result = run({.arguments = arguments,
-                                   .output_to_closed_pipe = true,
-                                   .errors_to_file = true,
-                                   .keys = {{pause_at(worked_80.pause_1, 1, {80, 25}), "Enter"}, {{42, 11}, "Enter"}}});
+        ConsoleRun to_file = r;
+        to_file.arguments = arguments;
+        const Result result = run(to_file);
         ASSERT_EQ(result.dump.outcome, "ended");
         EXPECT_EQ(result.dump.exit_code, 1u);
         // One line, in the system's words (wine's are its own).
@@ -662,9 +675,30 @@ TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
         EXPECT_EQ(result.errors.substr(0, start.size()), start) << result.errors;
         EXPECT_GT(result.errors.size(), start.size() + 2) << result.errors;
         EXPECT_EQ(result.errors.find("\r\n"), result.errors.size() - 2) << result.errors;
-        EXPECT_TRUE(same_screen(expected, result.dump.window()));
+        EXPECT_TRUE(same_screen(console_route, result.dump.window()));
+        if (!c.errors_on_console)
+            continue;
+
+        // On the console the line stands below the console route's texts,
+        // and the cursor at the start of the next row.
+        ConsoleRun on_console = to_file;
+        on_console.errors_to_file = false;
+        on_console.modes.output = c.output_mode;
+        const Result shown = run(on_console);
+        ASSERT_EQ(shown.dump.outcome, "ended");
+        EXPECT_EQ(shown.dump.exit_code, 1u);
+        expect_console_left_alone(shown.dump, light_grey_on_black, on_console.modes);
+        Screen expected = console_route;
+        paint(expected, expected.cursor.row, 1, result.errors.substr(0, result.errors.size() - 2), Ink::plain);
+        ++expected.cursor.row;
+        EXPECT_TRUE(same_screen(expected, shown.dump.window()));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Errors, OutputFails,
+                         testing::Values(FailureCase{"ToFile"}, FailureCase{"OnTheConsole", true},
+                                         FailureCase{"OnAConsoleWithoutProcessedOutput", true, 0}),
+                         cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Ctrl-C at a pause ends the run the Windows way. The console started in a
@@ -732,6 +766,10 @@ struct QuestionCase {
     const char* name;
     std::vector<std::string> words;
     std::string_view answer_starts;
+    // The answer also written to a console of this size in this output
+    // mode, left by an earlier program.
+    std::optional<unsigned long> output_mode{};
+    Size size = {80, 25};
 };
 
 class Question : public testing::TestWithParam<QuestionCase> {};
@@ -749,13 +787,27 @@ TEST_P(Question, IsAnsweredWithoutARun)
     EXPECT_EQ(result.errors, "");
     // Nothing on the console.
     EXPECT_EQ(result.dump.window(), Screen({80, 25}));
+    if (!c.output_mode)
+        return;
+
+    // On the console the answer shows as lines, as the console shows them
+    // in its usual modes, and the console keeps the mode it had.
+    const Screen expected = shown_on_console(result.output, c.size);
+    const Result on_console = run({.arguments = c.words, .size = c.size, .modes = {.output = c.output_mode}});
+    ASSERT_EQ(on_console.dump.outcome, "ended");
+    EXPECT_EQ(on_console.dump.exit_code, 0u);
+    expect_console_left_alone(on_console.dump, light_grey_on_black, {.output = c.output_mode});
+    EXPECT_TRUE(same_screen(expected, on_console.dump.window()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Question,
     testing::Values(QuestionCase{"Help", {"--help"}, "Usage: newline-test [WORD]...\r\n"},
                     QuestionCase{"ShortHelp", {"-h"}, "Usage: newline-test [WORD]...\r\n"},
-                    QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"}),
+                    QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"},
+                    QuestionCase{"HelpWithoutProcessedOutput", {"--help"}, "Usage: ", 0},
+                    QuestionCase{"VersionWithoutProcessedOutput", {"--version"}, "newline-test ", 0},
+                    QuestionCase{"HelpWithoutWrapAt40", {"--help"}, "Usage: ", ENABLE_PROCESSED_OUTPUT, {40, 25}}),
     cases::by_name);
 
 // Three words, "--help" the first of them: a run like any other with words.
