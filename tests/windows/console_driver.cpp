@@ -73,10 +73,22 @@ struct Options {
     std::wstring command;
 };
 
-[[noreturn]] void fail(const char* what)
+// The exit code of the driver in its console when that console could not
+// be set up, before any program started in it.
+constexpr int console_not_set_up = 4;
+
+[[noreturn]] void fail(const char* what, int exit_code = 2)
 {
     std::fprintf(stderr, "console_driver: %s (error %lu)\n", what, GetLastError());
-    std::exit(2);
+    std::exit(exit_code);
+}
+
+// Wine, now and then under load, starts a process without the console it
+// was to get, or with one that refuses the first calls. Nothing has run in
+// it yet, so the driver starts again in a new console.
+[[noreturn]] void fail_setting_up(const char* what)
+{
+    fail(what, console_not_set_up);
 }
 
 std::string narrow(const std::wstring& wide)
@@ -220,7 +232,7 @@ HANDLE open_console(const wchar_t* name)
     const HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        fail("no console");
+        fail_setting_up("no console");
     return h;
 }
 
@@ -241,18 +253,18 @@ void lay_out(HANDLE out, const Options& o)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out, &info))
-        fail("GetConsoleScreenBufferInfo");
+        fail_setting_up("GetConsoleScreenBufferInfo");
     // The window must fit the buffer at every step: shrink it first.
     SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(o.columns, info.dwSize.X) - 1),
                      static_cast<SHORT>(std::min<int>(o.rows, info.dwSize.Y) - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &small))
-        fail("SetConsoleWindowInfo (shrinking)");
+        fail_setting_up("SetConsoleWindowInfo (shrinking)");
     if (!SetConsoleScreenBufferSize(out, {o.buffer_columns, o.buffer_rows}))
-        fail("SetConsoleScreenBufferSize");
+        fail_setting_up("SetConsoleScreenBufferSize");
     SMALL_RECT window{o.window_left, 0, static_cast<SHORT>(o.window_left + o.columns - 1),
                       static_cast<SHORT>(o.rows - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &window))
-        fail("SetConsoleWindowInfo");
+        fail_setting_up("SetConsoleWindowInfo");
     SetConsoleTextAttribute(out, o.attributes);
     DWORD done = 0;
     const DWORD cells = static_cast<DWORD>(o.buffer_columns) * static_cast<DWORD>(o.buffer_rows);
@@ -263,7 +275,7 @@ void lay_out(HANDLE out, const Options& o)
                                      {0, static_cast<SHORT>(line.row - 1)}, &done);
     }
     if (!SetConsoleCursorPosition(out, {static_cast<SHORT>(o.cursor.X - 1), static_cast<SHORT>(o.cursor.Y - 1)}))
-        fail("SetConsoleCursorPosition");
+        fail_setting_up("SetConsoleCursorPosition");
 }
 
 // The cursor, its column counted from 1 at the buffer's left edge, its row
@@ -375,9 +387,9 @@ int run_in_console(const Options& o)
     const HANDLE in = open_console(L"CONIN$");
     lay_out(out, o);
     if (o.set_input_mode && !SetConsoleMode(in, o.input_mode))
-        fail("SetConsoleMode (input)");
+        fail_setting_up("SetConsoleMode (input)");
     if (o.set_output_mode && !SetConsoleMode(out, o.output_mode))
-        fail("SetConsoleMode (output)");
+        fail_setting_up("SetConsoleMode (output)");
 
     if (!o.show.empty()) {
         const HANDLE file = open_file(o.show, false);
@@ -436,9 +448,9 @@ int run_in_console(const Options& o)
     return 0;
 }
 
-// Starts this driver again in a console of its own without a window, and
-// passes on its exit code.
-int relaunch(const Options& o)
+// Runs this driver again in a console of its own without a window, to its
+// end, and passes on its exit code.
+int run_in_new_console(const Options& o)
 {
     std::wstring command = GetCommandLineW();
     command += L" --in-console";
@@ -458,13 +470,29 @@ int relaunch(const Options& o)
     ResumeThread(child.hThread);
     // Each of the child's waits is bounded; this bounds them all.
     const DWORD limit = o.timeout_ms * static_cast<DWORD>(o.keys.size() + 2) + 5000;
-    if (WaitForSingleObject(child.hProcess, limit) != WAIT_OBJECT_0) {
+    DWORD code = 3;
+    if (WaitForSingleObject(child.hProcess, limit) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.hProcess, &code);
+    else
         std::fprintf(stderr, "console_driver: the driver in its console did not end\n");
-        return 3;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(child.hProcess, &code);
+    // Whatever is left of it (its console, a program) ends with the job.
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(job);
     return static_cast<int>(code);
+}
+
+// As often as the new console could not be set up, up to a few times.
+int relaunch(const Options& o)
+{
+    constexpr int attempts = 3;
+    int code = console_not_set_up;
+    for (int attempt = 1; attempt <= attempts && code == console_not_set_up; ++attempt) {
+        if (attempt > 1)
+            std::fprintf(stderr, "console_driver: starting again in a new console\n");
+        code = run_in_new_console(o);
+    }
+    return code;
 }
 
 } // namespace
