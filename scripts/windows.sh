@@ -12,7 +12,9 @@ jobs=$(nproc)
 
 scripts/install-windows-deps.sh
 
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+# CMake reads the toolchain file at a build directory's first configure
+# only, and would warn at every later one that it went unused.
+cmake --no-warn-unused-cli -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-windows -j "$jobs"
 exe=build-windows/newline-test.exe
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -26,10 +28,22 @@ if grep -qiE 'libstdc|libgcc|libwinpthread' <<<"$dlls"; then
 fi
 
 tests=build-windows-tests
-cmake -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=ON >/dev/null
+cmake --no-warn-unused-cli -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=ON >/dev/null
 cmake --build "$tests" -j "$jobs"
-# The prefix is made once, before tests start side by side in it.
-[ -d "$tests/wineprefix" ] || "$tests/wine.sh" wineboot --init
+# The prefix is made once, before tests start side by side in it. Debian's
+# wine64 without wine32 makes its 64-bit half only: the step that would set
+# up the 32-bit half starts syswow64\rundll32.exe, which is not there, and
+# wine's loader says so (c0000135, whatever WINEDEBUG says). The programs
+# here are all 64-bit, so what wine says while it makes the prefix goes to a
+# log, shown only when the prefix cannot be made.
+if [ ! -d "$tests/wineprefix" ]; then
+  if ! "$tests/wine.sh" wineboot --init >"$tests/wineboot.log" 2>&1; then
+    cat "$tests/wineboot.log" >&2
+    rm -rf "$tests/wineprefix"
+    echo "the wine prefix could not be made" >&2
+    exit 1
+  fi
+fi
 status=0
 ctest --test-dir "$tests" --output-on-failure -j "$jobs" || status=$?
 # Wine's server for the prefix ends by itself a moment after its last
