@@ -73,9 +73,10 @@ struct Options {
     std::wstring command;
 };
 
-// The exit code of the driver in its console when that console could not
-// be set up, before any program started in it.
-constexpr int console_not_set_up = 4;
+// The exit code of the driver in its console when it failed before any
+// program ran in it: the console could not be set up, or the program not
+// started.
+constexpr int nothing_ran = 4;
 
 [[noreturn]] void fail(const char* what, int exit_code = 2)
 {
@@ -83,12 +84,14 @@ constexpr int console_not_set_up = 4;
     std::exit(exit_code);
 }
 
-// Wine, now and then under load, starts a process without the console it
-// was to get, or with one that refuses the first calls. Nothing has run in
-// it yet, so the driver starts again in a new console.
-[[noreturn]] void fail_setting_up(const char* what)
+// Wine, now and then under load, fails to start a process that is to get a
+// console of its own (CreateProcess fails with error 1359: the new process
+// did not get through its start), or starts it without that console
+// (CONOUT$ refused, error 6). Nothing has run yet, so the driver starts
+// again in a new console.
+[[noreturn]] void fail_before_the_run(const char* what)
 {
-    fail(what, console_not_set_up);
+    fail(what, nothing_ran);
 }
 
 std::string narrow(const std::wstring& wide)
@@ -232,7 +235,7 @@ HANDLE open_console(const wchar_t* name)
     const HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        fail_setting_up("no console");
+        fail_before_the_run("no console");
     return h;
 }
 
@@ -253,18 +256,18 @@ void lay_out(HANDLE out, const Options& o)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out, &info))
-        fail_setting_up("GetConsoleScreenBufferInfo");
+        fail_before_the_run("GetConsoleScreenBufferInfo");
     // The window must fit the buffer at every step: shrink it first.
     SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(o.columns, info.dwSize.X) - 1),
                      static_cast<SHORT>(std::min<int>(o.rows, info.dwSize.Y) - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &small))
-        fail_setting_up("SetConsoleWindowInfo (shrinking)");
+        fail_before_the_run("SetConsoleWindowInfo (shrinking)");
     if (!SetConsoleScreenBufferSize(out, {o.buffer_columns, o.buffer_rows}))
-        fail_setting_up("SetConsoleScreenBufferSize");
+        fail_before_the_run("SetConsoleScreenBufferSize");
     SMALL_RECT window{o.window_left, 0, static_cast<SHORT>(o.window_left + o.columns - 1),
                       static_cast<SHORT>(o.rows - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &window))
-        fail_setting_up("SetConsoleWindowInfo");
+        fail_before_the_run("SetConsoleWindowInfo");
     SetConsoleTextAttribute(out, o.attributes);
     DWORD done = 0;
     const DWORD cells = static_cast<DWORD>(o.buffer_columns) * static_cast<DWORD>(o.buffer_rows);
@@ -275,7 +278,7 @@ void lay_out(HANDLE out, const Options& o)
                                      {0, static_cast<SHORT>(line.row - 1)}, &done);
     }
     if (!SetConsoleCursorPosition(out, {static_cast<SHORT>(o.cursor.X - 1), static_cast<SHORT>(o.cursor.Y - 1)}))
-        fail_setting_up("SetConsoleCursorPosition");
+        fail_before_the_run("SetConsoleCursorPosition");
 }
 
 // The cursor, its column counted from 1 at the buffer's left edge, its row
@@ -387,9 +390,9 @@ int run_in_console(const Options& o)
     const HANDLE in = open_console(L"CONIN$");
     lay_out(out, o);
     if (o.set_input_mode && !SetConsoleMode(in, o.input_mode))
-        fail_setting_up("SetConsoleMode (input)");
+        fail_before_the_run("SetConsoleMode (input)");
     if (o.set_output_mode && !SetConsoleMode(out, o.output_mode))
-        fail_setting_up("SetConsoleMode (output)");
+        fail_before_the_run("SetConsoleMode (output)");
 
     if (!o.show.empty()) {
         const HANDLE file = open_file(o.show, false);
@@ -425,7 +428,7 @@ int run_in_console(const Options& o)
     const DWORD flags = o.no_console ? DETACHED_PROCESS : 0;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags | CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &program))
-        fail("cannot start the program");
+        fail_before_the_run("cannot start the program");
     AssignProcessToJobObject(job, program.hProcess);
     ResumeThread(program.hThread);
 
@@ -464,8 +467,12 @@ int run_in_new_console(const Options& o)
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &child))
-        fail("cannot start the driver in a console of its own");
+                        nullptr, &startup, &child)) {
+        std::fprintf(stderr, "console_driver: cannot start the driver in a console of its own (error %lu)\n",
+                     GetLastError());
+        CloseHandle(job);
+        return nothing_ran;
+    }
     AssignProcessToJobObject(job, child.hProcess);
     ResumeThread(child.hThread);
     // Each of the child's waits is bounded; this bounds them all.
@@ -482,12 +489,12 @@ int run_in_new_console(const Options& o)
     return static_cast<int>(code);
 }
 
-// As often as the new console could not be set up, up to a few times.
+// As often as nothing could run in the new console, up to a few times.
 int relaunch(const Options& o)
 {
     constexpr int attempts = 3;
-    int code = console_not_set_up;
-    for (int attempt = 1; attempt <= attempts && code == console_not_set_up; ++attempt) {
+    int code = nothing_ran;
+    for (int attempt = 1; attempt <= attempts && code == nothing_ran; ++attempt) {
         if (attempt > 1)
             std::fprintf(stderr, "console_driver: starting again in a new console\n");
         code = run_in_new_console(o);
