@@ -502,6 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase{"BottomRow40", {40, 25}, 25, 25, "", worked},
                     ConsoleCase{"BottomRowWithScrollback80", {80, 25}, 100, 25, "", worked},
                     ConsoleCase{"BottomRowWithScrollback40", {40, 25}, 100, 25, "", worked},
+                    ConsoleCase{"BottomRowWithScrollback9001Rows80", {80, 25}, 9001, 25, "", worked},
                     ConsoleCase{"OneCharacterAtPause1", {80, 25}, 25, 1, "", one_character, "x+Enter"},
                     // Standard output and the echo show in the console's
                     // own colours, here bright white on blue, black on
