@@ -343,20 +343,30 @@ void dump(const Options& o, HANDLE out, HANDLE in, const std::string& outcome, D
     std::fprintf(f, "cursor %d %d %d\n", info.dwCursorPosition.X, info.dwCursorPosition.Y, cursor.bVisible ? 1 : 0);
     std::fprintf(f, "attributes %x\n", info.wAttributes);
     std::fprintf(f, "modes %lx %lx\n", input_mode, output_mode);
-    std::vector<CHAR_INFO> row(static_cast<std::size_t>(info.dwSize.X));
-    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
-        SMALL_RECT region{0, y, static_cast<SHORT>(info.dwSize.X - 1), y};
-        if (!ReadConsoleOutputW(out, row.data(), {info.dwSize.X, 1}, {0, 0}, &region))
+    // Rows are read many at a time, each read within the 64 KB that a
+    // console read takes at most: a buffer of thousands of rows is read
+    // back in a moment.
+    const SHORT width = info.dwSize.X;
+    const SHORT rows_per_read = static_cast<SHORT>(std::max(1, 16000 / width));
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows_per_read));
+    for (SHORT top = 0; top < info.dwSize.Y; top = static_cast<SHORT>(top + rows_per_read)) {
+        const SHORT rows = std::min<SHORT>(rows_per_read, static_cast<SHORT>(info.dwSize.Y - top));
+        SMALL_RECT region{0, top, static_cast<SHORT>(width - 1), static_cast<SHORT>(top + rows - 1)};
+        if (!ReadConsoleOutputW(out, cells.data(), {width, rows}, {0, 0}, &region))
             fail("ReadConsoleOutputW");
-        std::string characters, attributes;
-        for (const CHAR_INFO& cell : row) {
-            const WCHAR c = cell.Char.UnicodeChar;
-            characters += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", cell.Attributes & 0xFF);
-            attributes += hex;
+        for (SHORT y = 0; y < rows; ++y) {
+            std::string characters, attributes;
+            for (SHORT x = 0; x < width; ++x) {
+                const CHAR_INFO& cell = cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                              static_cast<std::size_t>(x)];
+                const WCHAR c = cell.Char.UnicodeChar;
+                characters += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", cell.Attributes & 0xFF);
+                attributes += hex;
+            }
+            std::fprintf(f, "%s\n%s\n", characters.c_str(), attributes.c_str());
         }
-        std::fprintf(f, "%s\n%s\n", characters.c_str(), attributes.c_str());
     }
     std::fclose(f);
 }
