@@ -12,7 +12,9 @@ jobs=$(nproc)
 
 scripts/install-windows-deps.sh
 
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+# CMake reads the toolchain file at a build directory's first configure
+# only, and would warn at every later one that it went unused.
+cmake --no-warn-unused-cli -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-windows -j "$jobs"
 exe=build-windows/newline-test.exe
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -26,14 +28,33 @@ if grep -qiE 'libstdc|libgcc|libwinpthread' <<<"$dlls"; then
 fi
 
 tests=build-windows-tests
-cmake -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=ON >/dev/null
+cmake --no-warn-unused-cli -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=ON >/dev/null
 cmake --build "$tests" -j "$jobs"
-# The prefix is made once, before tests start side by side in it.
-[ -d "$tests/wineprefix" ] || "$tests/wine.sh" wineboot --init
-status=0
-ctest --test-dir "$tests" --output-on-failure -j "$jobs" || status=$?
-# Wine's server for the prefix ends by itself a moment after its last
-# program; it is ended at once, so that nothing of the run outlives it.
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-WINEPREFIX=$PWD/$tests/wineprefix "$wineserver" -k 2>/dev/null || true
-exit "$status"
+prefix_server() { WINEPREFIX=$PWD/$tests/wineprefix "$wineserver" "$@" </dev/null >/dev/null 2>&1; }
+# The prefix is made once, before tests start side by side in it. Debian's
+# wine64 without wine32 makes its 64-bit half only: the step that would set
+# up the 32-bit half starts syswow64\rundll32.exe, which is not there, and
+# wine's loader says so (c0000135, whatever WINEDEBUG says). The programs
+# here are all 64-bit, so what wine says while it makes the prefix goes to a
+# log, shown only when the prefix cannot be made.
+if [ ! -d "$tests/wineprefix" ]; then
+  if ! "$tests/wine.sh" wineboot --init >"$tests/wineboot.log" 2>&1; then
+    cat "$tests/wineboot.log" >&2
+    rm -rf "$tests/wineprefix"
+    echo "the wine prefix could not be made" >&2
+    exit 1
+  fi
+  prefix_server -k || true
+fi
+# Wine's own processes (services.exe, explorer.exe and the rest) start with
+# the first program of a session and keep that program's standard streams
+# open until the session ends. Started by a test, they would hold CTest's
+# pipe from that test, which then runs on, passed, until the whole suite
+# has ended, and times out under load. So the session is started here, on
+# /dev/null, with a server that stays until the stage ends it; nothing of
+# the run outlives the stage.
+prefix_server -p
+trap 'prefix_server -k || true' EXIT
+"$tests/wine.sh" wineboot </dev/null >/dev/null 2>&1
+ctest --test-dir "$tests" --output-on-failure -j "$jobs"

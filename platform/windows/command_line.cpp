@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "console_modes.h"
 #include "help_and_version.h"
 #include "text_output.h"
 #include "write_fully.h"
@@ -24,6 +25,15 @@ std::string reason_for(DWORD error)
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
         reason.pop_back();
     return reason;
+}
+
+// Writes all of `bytes` to `handle`, shown as lines where it is the
+// console, whatever output mode an earlier program left it in. Returns 0 or
+// the system's error code.
+DWORD write_as_lines(HANDLE handle, std::string_view bytes)
+{
+    const console_modes::Needed as_lines(handle, console_modes::as_lines);
+    return write_fully(handle, bytes);
 }
 
 } // namespace
@@ -53,7 +63,7 @@ void answer_help_or_version(const std::vector<std::string>& words)
     const auto answer = help_and_version::answer(after_name);
     if (!answer)
         return;
-    if (const DWORD error = write_fully(GetStdHandle(STD_OUTPUT_HANDLE), text_output::with_cr_before_lf(*answer))) {
+    if (const DWORD error = write_as_lines(GetStdHandle(STD_OUTPUT_HANDLE), text_output::with_cr_before_lf(*answer))) {
         tell_standard_output_error(static_cast<int>(error));
         std::_Exit(1);
     }
@@ -63,7 +73,7 @@ void answer_help_or_version(const std::vector<std::string>& words)
 void tell_standard_output_error(int error)
 {
     const std::string message = "newline-test: standard output: " + reason_for(static_cast<DWORD>(error)) + "\r\n";
-    write_fully(GetStdHandle(STD_ERROR_HANDLE), message);
+    write_as_lines(GetStdHandle(STD_ERROR_HANDLE), message);
 }
 
 } // namespace dos

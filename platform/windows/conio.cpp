@@ -5,6 +5,7 @@
 #include "conio.h"
 
 #include "console_library.h"
+#include "console_modes.h"
 #include "plain_encoder.h"
 #include "write_fully.h"
 
@@ -18,17 +19,13 @@ namespace {
 
 using console_library::window;
 
-// The console's active screen buffer, even when standard output is
-// redirected; invalid when the process has no console.
-HANDLE screen_buffer()
-{
-    static const HANDLE buffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    return buffer;
-}
-
-// Console output put into the screen buffer's cells. The window's origin in
-// the buffer moves down when a scroll can keep what leaves its top row.
+// Console output put into the screen buffer's cells. The text window's
+// rows are the visible window's, its columns the buffer's whole width: the
+// console's own output (standard output, the echo) returns to the buffer's
+// column 0 at CR and wraps at its right edge, wherever the visible window
+// stands across a wider buffer, and both routes share one cursor and one
+// line. The window's origin in the buffer moves down when a scroll can keep
+// what leaves its top row.
 class ScreenBuffer final : public console::ScreenEffects {
 public:
     ScreenBuffer(HANDLE buffer, const CONSOLE_SCREEN_BUFFER_INFO& info, bool each_character)
@@ -73,19 +70,21 @@ public:
             ++moved.Bottom;
             if (SetConsoleWindowInfo(buffer_, TRUE, &moved)) {
                 window_ = moved;
-                const COORD row_start{0, window_.Bottom};
-                DWORD filled = 0;
-                FillConsoleOutputCharacterW(buffer_, L' ', static_cast<DWORD>(buffer_size_.X), row_start, &filled);
-                FillConsoleOutputAttribute(buffer_, attribute, static_cast<DWORD>(buffer_size_.X), row_start,
-                                           &filled);
+                blank_bottom_row(attribute);
                 return;
             }
         }
         // Otherwise (the window at the buffer's end, or one that cannot
-        // move) the buffer down to the window's bottom moves up a row, its top row dropping out of the
-        // scrollback, and the bottom row left behind is blanked. Rows 1 on
-        // go onto row 0, rather than rows 0 on onto row -1: the same on
-        // Windows, and wine takes no destination above the buffer's top.
+        // move) the buffer down to the window's bottom moves up a row, its
+        // top row dropping out of the scrollback, and the bottom row left
+        // behind is blanked. Rows 1 on go onto row 0, rather than rows 0 on
+        // onto row -1: the same on Windows, and wine takes no destination
+        // above the buffer's top. A buffer one row high has no rows to move
+        // (and a scroll refuses an empty source): its row is only blanked.
+        if (window_.Bottom == 0) {
+            blank_bottom_row(attribute);
+            return;
+        }
         const SMALL_RECT below_top{0, 1, static_cast<SHORT>(buffer_size_.X - 1), window_.Bottom};
         ScrollConsoleScreenBufferW(buffer_, &below_top, nullptr, COORD{0, 0}, &blank);
     }
@@ -105,7 +104,16 @@ private:
 
     COORD cell_of(console::Position at) const
     {
-        return {static_cast<SHORT>(window_.Left + at.column - 1), static_cast<SHORT>(window_.Top + at.row - 1)};
+        return {static_cast<SHORT>(at.column - 1), static_cast<SHORT>(window_.Top + at.row - 1)};
+    }
+
+    void blank_bottom_row(std::uint8_t attribute)
+    {
+        const COORD row_start{0, window_.Bottom};
+        const auto cells = static_cast<DWORD>(buffer_size_.X);
+        DWORD filled = 0;
+        FillConsoleOutputCharacterW(buffer_, L' ', cells, row_start, &filled);
+        FillConsoleOutputAttribute(buffer_, attribute, cells, row_start, &filled);
     }
 
     void write_composed()
@@ -162,7 +170,7 @@ void bring_window_to_cursor(HANDLE buffer, CONSOLE_SCREEN_BUFFER_INFO& info)
 
 void console_library::write(const std::string& text)
 {
-    const HANDLE buffer = screen_buffer();
+    const HANDLE buffer = console_modes::screen_buffer();
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (buffer == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(buffer, &info)) {
         write_plain(text);
@@ -170,8 +178,8 @@ void console_library::write(const std::string& text)
     }
     bring_window_to_cursor(buffer, info);
     const SMALL_RECT& shown = info.srWindow;
-    window.size = {shown.Right - shown.Left + 1, shown.Bottom - shown.Top + 1};
-    window.place_cursor({info.dwCursorPosition.X - shown.Left + 1, info.dwCursorPosition.Y - shown.Top + 1});
+    window.size = {info.dwSize.X, shown.Bottom - shown.Top + 1};
+    window.place_cursor({info.dwCursorPosition.X + 1, info.dwCursorPosition.Y - shown.Top + 1});
 
     ScreenBuffer screen(buffer, info, directvideo == 0);
     window.write(text, screen);

@@ -31,6 +31,13 @@ void put_back(Saved& s)
 
 } // namespace
 
+HANDLE screen_buffer()
+{
+    static const HANDLE buffer = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return buffer;
+}
+
 Needed::Needed(HANDLE console, DWORD flags)
 {
     const std::lock_guard<std::mutex> held(lock);

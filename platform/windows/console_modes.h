@@ -1,12 +1,22 @@
 // Console modes that the program needs for a while: line input with echo
-// at a pause, processed output while standard output writes to the console.
-// Each is set only where the console lacks it and put back when the read or
-// write ends, or by restore() when the run is ended in the middle of one.
+// at a pause, output shown as lines while the program writes to the
+// console's screen buffer through the console (standard output, standard
+// error, the echo of a pause). Each is set only where the console lacks it
+// and put back when the read or write ends, or by restore() when the run is
+// ended in the middle of one.
 #pragma once
 
 #include <windows.h>
 
 namespace dos::console_modes {
+
+// The output modes in which the console shows text as lines: CR and LF as
+// moves of its cursor (not as glyphs), and a wrap at its right edge.
+inline constexpr DWORD as_lines = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+
+// The console's active screen buffer, even when standard output is
+// redirected; invalid when the process has no console.
+HANDLE screen_buffer();
 
 struct Saved;
 

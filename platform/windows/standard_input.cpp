@@ -29,6 +29,9 @@ HANDLE input()
 long read_console_line(char* into, std::size_t room)
 {
     const console_modes::Needed line_input(input(), ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    // The echo goes to the console's screen buffer: Enter starts a new line
+    // there, and a long line wraps, only in these modes.
+    const console_modes::Needed echo_as_lines(console_modes::screen_buffer(), console_modes::as_lines);
     for (;;) {
         DWORD read = 0;
         SetLastError(ERROR_SUCCESS);

@@ -32,10 +32,8 @@ int write(std::string_view bytes)
 {
     if (!character)
         return static_cast<int>(write_fully(output(), bytes));
-    // The console shows CR and LF as moves of its cursor only in processed
-    // output mode, and wraps at its right edge only in wrap mode; other
-    // devices have no mode.
-    const console_modes::Needed processed(output(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    // Other character devices have no mode.
+    const console_modes::Needed as_lines(output(), console_modes::as_lines);
     return static_cast<int>(write_fully(output(), bytes));
 }
 

@@ -9,15 +9,20 @@
 //   --dump FILE          where the result goes (required)
 //   --size COLUMNSxROWS  the visible window (80x25)
 //   --buffer-rows N      rows of the screen buffer, from the window's top (the window's rows)
+//   --buffer-columns N   columns of the screen buffer (the window's columns)
+//   --window-left N      the window's left column in the buffer, from 0 (0)
 //   --line ROW:TEXT      TEXT at the left edge of the window's row ROW, in the default attribute
 //   --cursor COLUMN,ROW  where the cursor stands when the program starts (1,1)
 //   --input-mode HEX     the console's input mode when the program starts
+//   --output-mode HEX    the console's output mode when the program starts
 //   --attributes HEX     the console's default attributes (07)
 //   --stdin FILE, --stdout FILE, --stderr FILE   standard streams from and to files
 //   --stdout-closed-pipe standard output into a pipe that nothing reads any more
 //   --no-console         the program is started without any console
-//   --keys COLUMN,ROW:KEY[+KEY...]   once the cursor stands there, types the keys:
-//                        Enter, Ctrl-C or a single character; in the order given
+//   --keys COLUMN,ROW:KEY[+KEY...]   once the cursor stands there (COLUMN from the
+//                        buffer's left edge, ROW from the window's top, both from 1),
+//                        types the keys: Enter, Ctrl-C or a single character; in the
+//                        order given
 //   --show FILE          writes FILE's bytes to the console instead of running a program
 //   --timeout-ms N       bound on each wait (10000)
 //
@@ -50,11 +55,15 @@ struct Options {
     SHORT columns = 80;
     SHORT rows = 25;
     SHORT buffer_rows = 0;
+    SHORT buffer_columns = 0;
+    SHORT window_left = 0;
     std::vector<Line> lines;
     COORD cursor{1, 1};
     WORD attributes = 0x07;
     bool set_input_mode = false;
     DWORD input_mode = 0;
+    bool set_output_mode = false;
+    DWORD output_mode = 0;
     std::wstring stdin_file, stdout_file, stderr_file;
     bool stdout_closed_pipe = false;
     bool no_console = false;
@@ -64,10 +73,25 @@ struct Options {
     std::wstring command;
 };
 
-[[noreturn]] void fail(const char* what)
+// The exit code of the driver in its console when it failed before any
+// program ran in it: the console could not be set up, or the program not
+// started.
+constexpr int nothing_ran = 4;
+
+[[noreturn]] void fail(const char* what, int exit_code = 2)
 {
     std::fprintf(stderr, "console_driver: %s (error %lu)\n", what, GetLastError());
-    std::exit(2);
+    std::exit(exit_code);
+}
+
+// Wine, now and then under load, fails to start a process that is to get a
+// console of its own (CreateProcess fails with error 1359: the new process
+// did not get through its start), or starts it without that console
+// (CONOUT$ refused, error 6). Nothing has run yet, so the driver starts
+// again in a new console.
+[[noreturn]] void fail_before_the_run(const char* what)
+{
+    fail(what, nothing_ran);
 }
 
 std::string narrow(const std::wstring& wide)
@@ -153,6 +177,10 @@ Options parse(int argc, wchar_t** argv, int first)
             o.rows = static_cast<SHORT>(r);
         } else if (a == L"--buffer-rows") {
             o.buffer_rows = static_cast<SHORT>(std::wcstol(value().c_str(), nullptr, 10));
+        } else if (a == L"--buffer-columns") {
+            o.buffer_columns = static_cast<SHORT>(std::wcstol(value().c_str(), nullptr, 10));
+        } else if (a == L"--window-left") {
+            o.window_left = static_cast<SHORT>(std::wcstol(value().c_str(), nullptr, 10));
         } else if (a == L"--line") {
             const std::wstring v = value();
             const std::size_t colon = v.find(L':');
@@ -169,6 +197,9 @@ Options parse(int argc, wchar_t** argv, int first)
         } else if (a == L"--input-mode") {
             o.set_input_mode = true;
             o.input_mode = static_cast<DWORD>(std::wcstoul(value().c_str(), nullptr, 16));
+        } else if (a == L"--output-mode") {
+            o.set_output_mode = true;
+            o.output_mode = static_cast<DWORD>(std::wcstoul(value().c_str(), nullptr, 16));
         } else if (a == L"--stdin") {
             o.stdin_file = value();
         } else if (a == L"--stdout") {
@@ -193,6 +224,8 @@ Options parse(int argc, wchar_t** argv, int first)
         fail("--dump and a program (or --show) are needed");
     if (o.buffer_rows < o.rows)
         o.buffer_rows = o.rows;
+    if (o.buffer_columns < o.columns + o.window_left)
+        o.buffer_columns = static_cast<SHORT>(o.columns + o.window_left);
     return o;
 }
 
@@ -202,7 +235,7 @@ HANDLE open_console(const wchar_t* name)
     const HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        fail("no console");
+        fail_before_the_run("no console");
     return h;
 }
 
@@ -216,26 +249,28 @@ HANDLE open_file(const std::wstring& name, bool writing)
     return h;
 }
 
-// The window at the buffer's top-left corner, `rows` high, over a buffer of
-// `buffer_rows`; blank in the console's default attributes.
+// The window at the buffer's top, from its column `window_left`, over a
+// buffer of `buffer_columns` by `buffer_rows`; blank in the console's
+// default attributes.
 void lay_out(HANDLE out, const Options& o)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out, &info))
-        fail("GetConsoleScreenBufferInfo");
+        fail_before_the_run("GetConsoleScreenBufferInfo");
     // The window must fit the buffer at every step: shrink it first.
     SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(o.columns, info.dwSize.X) - 1),
                      static_cast<SHORT>(std::min<int>(o.rows, info.dwSize.Y) - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &small))
-        fail("SetConsoleWindowInfo (shrinking)");
-    if (!SetConsoleScreenBufferSize(out, {o.columns, o.buffer_rows}))
-        fail("SetConsoleScreenBufferSize");
-    SMALL_RECT window{0, 0, static_cast<SHORT>(o.columns - 1), static_cast<SHORT>(o.rows - 1)};
+        fail_before_the_run("SetConsoleWindowInfo (shrinking)");
+    if (!SetConsoleScreenBufferSize(out, {o.buffer_columns, o.buffer_rows}))
+        fail_before_the_run("SetConsoleScreenBufferSize");
+    SMALL_RECT window{o.window_left, 0, static_cast<SHORT>(o.window_left + o.columns - 1),
+                      static_cast<SHORT>(o.rows - 1)};
     if (!SetConsoleWindowInfo(out, TRUE, &window))
-        fail("SetConsoleWindowInfo");
+        fail_before_the_run("SetConsoleWindowInfo");
     SetConsoleTextAttribute(out, o.attributes);
     DWORD done = 0;
-    const DWORD cells = static_cast<DWORD>(o.columns) * static_cast<DWORD>(o.buffer_rows);
+    const DWORD cells = static_cast<DWORD>(o.buffer_columns) * static_cast<DWORD>(o.buffer_rows);
     FillConsoleOutputCharacterW(out, L' ', cells, {0, 0}, &done);
     FillConsoleOutputAttribute(out, o.attributes, cells, {0, 0}, &done);
     for (const Line& line : o.lines) {
@@ -243,15 +278,17 @@ void lay_out(HANDLE out, const Options& o)
                                      {0, static_cast<SHORT>(line.row - 1)}, &done);
     }
     if (!SetConsoleCursorPosition(out, {static_cast<SHORT>(o.cursor.X - 1), static_cast<SHORT>(o.cursor.Y - 1)}))
-        fail("SetConsoleCursorPosition");
+        fail_before_the_run("SetConsoleCursorPosition");
 }
 
-// The cursor, counted from 1 at the top-left corner of the visible window.
+// The cursor, its column counted from 1 at the buffer's left edge, its row
+// from 1 at the visible window's top: where the window stands across a
+// wider buffer is the console's choice.
 COORD cursor_in_window(HANDLE out)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(out, &info);
-    return {static_cast<SHORT>(info.dwCursorPosition.X - info.srWindow.Left + 1),
+    return {static_cast<SHORT>(info.dwCursorPosition.X + 1),
             static_cast<SHORT>(info.dwCursorPosition.Y - info.srWindow.Top + 1)};
 }
 
@@ -306,20 +343,30 @@ void dump(const Options& o, HANDLE out, HANDLE in, const std::string& outcome, D
     std::fprintf(f, "cursor %d %d %d\n", info.dwCursorPosition.X, info.dwCursorPosition.Y, cursor.bVisible ? 1 : 0);
     std::fprintf(f, "attributes %x\n", info.wAttributes);
     std::fprintf(f, "modes %lx %lx\n", input_mode, output_mode);
-    std::vector<CHAR_INFO> row(static_cast<std::size_t>(info.dwSize.X));
-    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
-        SMALL_RECT region{0, y, static_cast<SHORT>(info.dwSize.X - 1), y};
-        if (!ReadConsoleOutputW(out, row.data(), {info.dwSize.X, 1}, {0, 0}, &region))
+    // Rows are read many at a time, each read within the 64 KB that a
+    // console read takes at most: a buffer of thousands of rows is read
+    // back in a moment.
+    const SHORT width = info.dwSize.X;
+    const SHORT rows_per_read = static_cast<SHORT>(std::max(1, 16000 / width));
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows_per_read));
+    for (SHORT top = 0; top < info.dwSize.Y; top = static_cast<SHORT>(top + rows_per_read)) {
+        const SHORT rows = std::min<SHORT>(rows_per_read, static_cast<SHORT>(info.dwSize.Y - top));
+        SMALL_RECT region{0, top, static_cast<SHORT>(width - 1), static_cast<SHORT>(top + rows - 1)};
+        if (!ReadConsoleOutputW(out, cells.data(), {width, rows}, {0, 0}, &region))
             fail("ReadConsoleOutputW");
-        std::string characters, attributes;
-        for (const CHAR_INFO& cell : row) {
-            const WCHAR c = cell.Char.UnicodeChar;
-            characters += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", cell.Attributes & 0xFF);
-            attributes += hex;
+        for (SHORT y = 0; y < rows; ++y) {
+            std::string characters, attributes;
+            for (SHORT x = 0; x < width; ++x) {
+                const CHAR_INFO& cell = cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                              static_cast<std::size_t>(x)];
+                const WCHAR c = cell.Char.UnicodeChar;
+                characters += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", cell.Attributes & 0xFF);
+                attributes += hex;
+            }
+            std::fprintf(f, "%s\n%s\n", characters.c_str(), attributes.c_str());
         }
-        std::fprintf(f, "%s\n%s\n", characters.c_str(), attributes.c_str());
     }
     std::fclose(f);
 }
@@ -353,7 +400,9 @@ int run_in_console(const Options& o)
     const HANDLE in = open_console(L"CONIN$");
     lay_out(out, o);
     if (o.set_input_mode && !SetConsoleMode(in, o.input_mode))
-        fail("SetConsoleMode");
+        fail_before_the_run("SetConsoleMode (input)");
+    if (o.set_output_mode && !SetConsoleMode(out, o.output_mode))
+        fail_before_the_run("SetConsoleMode (output)");
 
     if (!o.show.empty()) {
         const HANDLE file = open_file(o.show, false);
@@ -389,7 +438,7 @@ int run_in_console(const Options& o)
     const DWORD flags = o.no_console ? DETACHED_PROCESS : 0;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags | CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &program))
-        fail("cannot start the program");
+        fail_before_the_run("cannot start the program");
     AssignProcessToJobObject(job, program.hProcess);
     ResumeThread(program.hThread);
 
@@ -412,9 +461,9 @@ int run_in_console(const Options& o)
     return 0;
 }
 
-// Starts this driver again in a console of its own without a window, and
-// passes on its exit code.
-int relaunch(const Options& o)
+// Runs this driver again in a console of its own without a window, to its
+// end, and passes on its exit code.
+int run_in_new_console(const Options& o)
 {
     std::wstring command = GetCommandLineW();
     command += L" --in-console";
@@ -428,19 +477,39 @@ int relaunch(const Options& o)
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &child))
-        fail("cannot start the driver in a console of its own");
+                        nullptr, &startup, &child)) {
+        std::fprintf(stderr, "console_driver: cannot start the driver in a console of its own (error %lu)\n",
+                     GetLastError());
+        CloseHandle(job);
+        return nothing_ran;
+    }
     AssignProcessToJobObject(job, child.hProcess);
     ResumeThread(child.hThread);
     // Each of the child's waits is bounded; this bounds them all.
     const DWORD limit = o.timeout_ms * static_cast<DWORD>(o.keys.size() + 2) + 5000;
-    if (WaitForSingleObject(child.hProcess, limit) != WAIT_OBJECT_0) {
+    DWORD code = 3;
+    if (WaitForSingleObject(child.hProcess, limit) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.hProcess, &code);
+    else
         std::fprintf(stderr, "console_driver: the driver in its console did not end\n");
-        return 3;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(child.hProcess, &code);
+    // Whatever is left of it (its console, a program) ends with the job.
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(job);
     return static_cast<int>(code);
+}
+
+// As often as nothing could run in the new console, up to a few times.
+int relaunch(const Options& o)
+{
+    constexpr int attempts = 3;
+    int code = nothing_ran;
+    for (int attempt = 1; attempt <= attempts && code == nothing_ran; ++attempt) {
+        if (attempt > 1)
+            std::fprintf(stderr, "console_driver: starting again in a new console\n");
+        code = run_in_new_console(o);
+    }
+    return code;
 }
 
 } // namespace

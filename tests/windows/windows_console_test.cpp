@@ -115,28 +115,32 @@ struct Dump {
 
     Size window_size() const { return {window_right - window_left + 1, window_bottom - window_top + 1}; }
 
-    // Buffer rows `first` to `first + size.rows - 1` (from 1), the cursor
-    // counted from their top.
-    Screen rows(int first, Size size) const
+    // Buffer rows `first` to `first + size.rows - 1` (from 1), from buffer
+    // column `left` (from 0), the cursor counted from their top-left cell.
+    Screen rows(int first, Size size, int left) const
     {
         Screen screen(size);
         for (int row = 1; row <= size.rows; ++row) {
             const std::size_t y = static_cast<std::size_t>(first + row - 2);
             for (int column = 1; column <= size.columns; ++column) {
-                const std::size_t x = static_cast<std::size_t>(window_left + column - 1);
+                const std::size_t x = static_cast<std::size_t>(left + column - 1);
                 const unsigned attribute = std::stoul(cell_attributes.at(y).substr(2 * x, 2), nullptr, 16);
                 screen.at({column, row}) = cell_of(characters.at(y).at(x), attribute, attributes);
             }
         }
-        screen.cursor = {cursor.column - window_left, cursor.row - first + 1};
+        screen.cursor = {cursor.column - left, cursor.row - first + 1};
         return screen;
     }
 
     // The visible window, as the user sees it.
-    Screen window() const { return rows(window_top + 1, window_size()); }
-    // Everything from the buffer's top to the window's bottom: the
-    // scrollback and the window.
-    Screen down_to_window() const { return rows(1, {window_size().columns, window_bottom + 1}); }
+    Screen window() const { return rows(window_top + 1, window_size(), window_left); }
+    // The window's rows across the buffer's whole width: the lines, as
+    // wide as the console's own output takes them, wherever the window
+    // stands across a wider buffer.
+    Screen lines() const { return rows(window_top + 1, {buffer.columns, window_size().rows}, 0); }
+    // Everything from the buffer's top to the window's bottom, whole lines:
+    // the scrollback and the window.
+    Screen down_to_window() const { return rows(1, {buffer.columns, window_bottom + 1}, 0); }
 };
 
 Dump parse_dump(const std::string& text)
@@ -173,14 +177,27 @@ struct Keys {
     std::string keys;
 };
 
+// A window narrower than its buffer, `left` columns from the buffer's left edge.
+struct View {
+    int columns = 0; // 0: the buffer's width
+    int left = 0;
+};
+
+// The console's modes as a run finds them; unset, the console's own.
+struct Modes {
+    std::optional<unsigned long> input{};
+    std::optional<unsigned long> output{};
+};
+
 struct ConsoleRun {
     std::vector<std::string> arguments{};
-    Size size{80, 25};
+    Size size{80, 25}; // the buffer's columns, the window's rows
     int buffer_rows = 0; // 0: as many as the window has
+    View view{};
     unsigned attributes = light_grey_on_black; // the console's default
     std::vector<std::string> lines{}; // on the window's first rows
     Position cursor{1, 1};
-    std::optional<unsigned long> input_mode{};
+    Modes modes{};
     std::optional<std::string> input{}; // standard input from a file with these bytes
     bool output_to_file = false;
     bool output_to_closed_pipe = false;
@@ -227,7 +244,10 @@ std::string drive(const std::wstring& arguments, TempDir& dir)
 Result run(const ConsoleRun& r)
 {
     TempDir dir;
-    std::wstring arguments = L"--size " + std::to_wstring(r.size.columns) + L"x" + std::to_wstring(r.size.rows);
+    const int window_columns = r.view.columns > 0 ? r.view.columns : r.size.columns;
+    std::wstring arguments = L"--size " + std::to_wstring(window_columns) + L"x" + std::to_wstring(r.size.rows);
+    arguments += L" --buffer-columns " + std::to_wstring(r.size.columns);
+    arguments += L" --window-left " + std::to_wstring(r.view.left);
     if (r.buffer_rows > 0)
         arguments += L" --buffer-rows " + std::to_wstring(r.buffer_rows);
     for (std::size_t i = 0; i < r.lines.size(); ++i)
@@ -236,11 +256,15 @@ Result run(const ConsoleRun& r)
     wchar_t attributes[16];
     swprintf(attributes, 16, L"%x", r.attributes);
     arguments += L" --attributes " + std::wstring(attributes);
-    if (r.input_mode) {
+    const auto mode = [&](const wchar_t* option, std::optional<unsigned long> value) {
+        if (!value)
+            return;
         wchar_t hex[16];
-        swprintf(hex, 16, L"%lx", *r.input_mode);
-        arguments += L" --input-mode " + std::wstring(hex);
-    }
+        swprintf(hex, 16, L"%lx", *value);
+        arguments += option + std::wstring(hex);
+    };
+    mode(L" --input-mode ", r.modes.input);
+    mode(L" --output-mode ", r.modes.output);
     if (r.input) {
         const std::wstring input = dir.file(L"input");
         write_file(input, *r.input);
@@ -296,10 +320,16 @@ bool under_wine()
 }
 
 // What every run leaves as it found it.
-void expect_console_left_alone(const Dump& d, unsigned attributes = light_grey_on_black)
+void expect_console_left_alone(const Dump& d, unsigned attributes = light_grey_on_black, const Modes& modes = {})
 {
     EXPECT_EQ(d.attributes, attributes) << "the console's default attributes changed";
     EXPECT_TRUE(d.cursor_visible);
+    if (modes.input) {
+        EXPECT_EQ(d.input_mode, *modes.input) << "the console's input mode changed";
+    }
+    if (modes.output) {
+        EXPECT_EQ(d.output_mode, *modes.output) << "the console's output mode changed";
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -318,23 +348,27 @@ Layout one_character(int columns)
 
 struct ConsoleCase {
     const char* name;
-    Size size;
+    Size size; // the buffer's columns, the window's rows
     int buffer_rows;
     int start_row;
     std::string_view prompt;
     Layout (*layout)(int columns);
     std::string_view at_pause_1 = "Enter";
     unsigned attributes = light_grey_on_black;
+    View view{};
+    Modes modes{};
 };
 
 // Lines that were on the screen before a run that starts on the bottom row.
 const std::vector<std::string> earlier = {"C:\\> rem lines from before", "C:\\> newline-test"};
 
-// The window's rows before the run: `earlier` right above the bottom row.
+// The window's rows before the run: as much of `earlier` as fits right above
+// the bottom row.
 std::vector<std::string> above_bottom_row(Size size)
 {
-    std::vector<std::string> lines(static_cast<std::size_t>(size.rows - 1) - earlier.size());
-    lines.insert(lines.end(), earlier.begin(), earlier.end());
+    const std::size_t above = static_cast<std::size_t>(size.rows - 1);
+    std::vector<std::string> lines(above - std::min(above, earlier.size()));
+    lines.insert(lines.end(), earlier.end() - static_cast<std::ptrdiff_t>(above - lines.size()), earlier.end());
     return lines;
 }
 
@@ -402,7 +436,12 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
     const bool bottom = c.start_row == c.size.rows;
     const bool scrollback = c.buffer_rows > c.size.rows;
 
-    ConsoleRun r{.size = c.size, .buffer_rows = c.buffer_rows, .attributes = c.attributes, .cursor = {1, c.start_row}};
+    ConsoleRun r{.size = c.size,
+                 .buffer_rows = c.buffer_rows,
+                 .view = c.view,
+                 .attributes = c.attributes,
+                 .cursor = {1, c.start_row},
+                 .modes = c.modes};
     if (bottom)
         r.lines = above_bottom_row(c.size);
     if (!c.prompt.empty()) {
@@ -426,14 +465,15 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
         const Dump& d = result.dump;
         ASSERT_EQ(d.outcome, "ended");
         EXPECT_EQ(d.exit_code, 0u);
-        expect_console_left_alone(d, c.attributes);
-        ASSERT_EQ(d.window_size(), c.size);
+        expect_console_left_alone(d, c.attributes, c.modes);
+        ASSERT_EQ(d.buffer.columns, c.size.columns);
+        ASSERT_EQ(d.window_size(), (Size{c.view.columns > 0 ? c.view.columns : c.size.columns, c.size.rows}));
         if (scrollback) {
             // What scrolled off the window's top is still in the buffer above it.
             EXPECT_EQ(d.window_top, layout.end.row);
             finished.push_back(d.down_to_window());
         } else {
-            finished.push_back(d.window());
+            finished.push_back(d.lines());
         }
         EXPECT_TRUE(same_screen(expected, finished.back()));
         // Blanks too keep their attribute: the rows that the console route
@@ -455,10 +495,71 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase{"BottomRow40", {40, 25}, 25, 25, "", worked},
                     ConsoleCase{"BottomRowWithScrollback80", {80, 25}, 100, 25, "", worked},
                     ConsoleCase{"BottomRowWithScrollback40", {40, 25}, 100, 25, "", worked},
+                    ConsoleCase{"BottomRowWithScrollback9001Rows80", {80, 25}, 9001, 25, "", worked},
                     ConsoleCase{"OneCharacterAtPause1", {80, 25}, 25, 1, "", one_character, "x+Enter"},
                     // Standard output and the echo show in the console's
-                    // own colours, here bright white on blue.
-                    ConsoleCase{"BottomRowInTheConsolesColours80", {80, 25}, 25, 25, "", worked, "Enter", 0x1F}),
+                    // own colours, here bright white on blue, black on
+                    // white, yellow on red and black on black.
+                    ConsoleCase{"BottomRowInTheConsolesColours80", {80, 25}, 25, 25, "", worked, "Enter", 0x1F},
+                    ConsoleCase{"BottomRowBlackOnWhite80", {80, 25}, 25, 25, "", worked, "Enter", 0xF0},
+                    ConsoleCase{"BottomRowYellowOnRed40", {40, 25}, 25, 25, "", worked, "Enter", 0x4E},
+                    ConsoleCase{"BottomRowBlackOnBlack80", {80, 25}, 25, 25, "", worked, "Enter", 0x00},
+                    // A console one row high: every move down blanks the row.
+                    ConsoleCase{"OneRow80", {80, 1}, 1, 1, "", worked},
+                    // A buffer wider than its window: a line runs from the
+                    // buffer's left edge to its right, as the console's own
+                    // output takes it, wherever the window stands.
+                    ConsoleCase{.name = "WindowNarrowerThanItsBuffer",
+                                .size = {80, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "$ ",
+                                .layout = after_prompt,
+                                .view = {40, 0}},
+                    ConsoleCase{.name = "WindowScrolledRightAcrossItsBuffer",
+                                .size = {80, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "$ ",
+                                .layout = after_prompt,
+                                .view = {40, 40}},
+                    // Modes that an earlier program left: what the pauses and
+                    // standard output need is set while they need it.
+                    ConsoleCase{.name = "OutputModeNone80",
+                                .size = {80, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "",
+                                .layout = worked,
+                                .modes = {.output = 0}},
+                    ConsoleCase{.name = "OutputModeProcessedWithoutWrap40",
+                                .size = {40, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "",
+                                .layout = worked,
+                                .modes = {.output = ENABLE_PROCESSED_OUTPUT}},
+                    ConsoleCase{.name = "InputModeNone80",
+                                .size = {80, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "",
+                                .layout = worked,
+                                .modes = {.input = 0}},
+                    ConsoleCase{.name = "InputModeExtendedFlags80",
+                                .size = {80, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "",
+                                .layout = worked,
+                                .modes = {.input = 0x87}},
+                    ConsoleCase{.name = "InputModeVirtualTerminal80",
+                                .size = {80, 25},
+                                .buffer_rows = 25,
+                                .start_row = 1,
+                                .prompt = "",
+                                .layout = worked,
+                                .modes = {.input = 0x207}}),
     cases::by_name);
 
 // ---------------------------------------------------------------------------
@@ -467,19 +568,32 @@ INSTANTIATE_TEST_SUITE_P(
 struct InputCase {
     const char* name;
     std::string_view contents;
+    Size size = {80, 25};
+    // Standard output to a file as well: the console route alone is shown.
+    bool output_to_file = false;
 };
 
 class InputFromFile : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputFromFile, NeitherPauseWaits)
 {
-    const Screen expected = from_row(without_echo(), {80, 25}, 1);
+    const InputCase& c = GetParam();
+    const Layout layout = c.output_to_file ? console_route_only(without_echo(), {42, 10}) : without_echo();
+    // A console one row high shows the run's last row, and each move down
+    // of the console route has blanked that row in light cyan first.
+    const Screen expected = c.size.rows == 1 ? from_bottom(layout, c.size, {}) : from_row(layout, c.size, 1);
     std::vector<Screen> finished;
     console_paths::on_both([&](const std::vector<std::string>& arguments) {
-        const Result result = run({.arguments = arguments, .input = std::string(GetParam().contents)});
+        const Result result = run({.arguments = arguments,
+                                   .size = c.size,
+                                   .input = std::string(c.contents),
+                                   .output_to_file = c.output_to_file});
         ASSERT_EQ(result.dump.outcome, "ended");
         EXPECT_EQ(result.dump.exit_code, 0u);
         expect_console_left_alone(result.dump);
+        if (c.output_to_file) {
+            EXPECT_EQ(result.output, standard_output_bytes);
+        }
         finished.push_back(result.dump.window());
         EXPECT_TRUE(same_screen(expected, finished.back()));
         EXPECT_EQ(expected, finished.back());
@@ -491,7 +605,8 @@ TEST_P(InputFromFile, NeitherPauseWaits)
 
 INSTANTIATE_TEST_SUITE_P(Input, InputFromFile,
                          testing::Values(InputCase{"TwoLines", "yes\r\nno\r\n"}, InputCase{"Empty", ""},
-                                         InputCase{"CtrlZAfterOneCharacter", std::string_view("a\x1a b", 4)}),
+                                         InputCase{"CtrlZAfterOneCharacter", std::string_view("a\x1a b", 4)},
+                                         InputCase{"OneRowWithOutputToFile", "\r\n\r\n", {80, 1}, true}),
                          cases::by_name);
 
 // ---------------------------------------------------------------------------
@@ -526,15 +641,28 @@ TEST(OutputToFile, HoldsTheStandardOutputTextsWithCrLf)
 
 // Standard output that cannot be written: the run still goes to its end,
 // then says so on standard error and in its exit status.
-TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
+struct FailureCase {
+    const char* name;
+    // Standard error on the console too, in the output mode that an
+    // earlier program left; unset, the console's own.
+    bool errors_on_console = false;
+    std::optional<unsigned long> output_mode{};
+};
+
+class OutputFails : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
 {
+    const FailureCase& c = GetParam();
     const Layout worked_80 = enter_at_each_pause(80);
-    const Screen expected = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
+    const Screen console_route = from_row(console_route_only(worked_80, {1, 11}), {80, 25}, 1);
+    const ConsoleRun r{.output_to_closed_pipe = true,
+                       .errors_to_file = true,
+                       .keys = {{pause_at(worked_80.pause_1, 1, {80, 25}), "Enter"}, {{42, 11}, "Enter"}}};
     console_paths::on_both([&](const std::vector<std::string>& arguments) {
-        const Result result = run({.arguments = arguments,
-                                   .output_to_closed_pipe = true,
-                                   .errors_to_file = true,
-                                   .keys = {{pause_at(worked_80.pause_1, 1, {80, 25}), "Enter"}, {{42, 11}, "Enter"}}});
+        ConsoleRun to_file = r;
+        to_file.arguments = arguments;
+        const Result result = run(to_file);
         ASSERT_EQ(result.dump.outcome, "ended");
         EXPECT_EQ(result.dump.exit_code, 1u);
         // One line, in the system's words (wine's are its own).
@@ -542,9 +670,30 @@ TEST(OutputFails, RunEndsWithStatus1AndTheReasonOnStandardError)
         EXPECT_EQ(result.errors.substr(0, start.size()), start) << result.errors;
         EXPECT_GT(result.errors.size(), start.size() + 2) << result.errors;
         EXPECT_EQ(result.errors.find("\r\n"), result.errors.size() - 2) << result.errors;
-        EXPECT_TRUE(same_screen(expected, result.dump.window()));
+        EXPECT_TRUE(same_screen(console_route, result.dump.window()));
+        if (!c.errors_on_console)
+            return;
+
+        // On the console the line stands below the console route's texts,
+        // and the cursor at the start of the next row.
+        ConsoleRun on_console = to_file;
+        on_console.errors_to_file = false;
+        on_console.modes.output = c.output_mode;
+        const Result shown = run(on_console);
+        ASSERT_EQ(shown.dump.outcome, "ended");
+        EXPECT_EQ(shown.dump.exit_code, 1u);
+        expect_console_left_alone(shown.dump, light_grey_on_black, on_console.modes);
+        Screen expected = console_route;
+        paint(expected, expected.cursor.row, 1, result.errors.substr(0, result.errors.size() - 2), Ink::plain);
+        ++expected.cursor.row;
+        EXPECT_TRUE(same_screen(expected, shown.dump.window()));
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Errors, OutputFails,
+                         testing::Values(FailureCase{"ToFile"}, FailureCase{"OnTheConsole", true},
+                                         FailureCase{"OnAConsoleWithoutProcessedOutput", true, 0}),
+                         cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Ctrl-C at a pause ends the run the Windows way. The console started in a
@@ -575,7 +724,8 @@ TEST_P(CtrlC, EndsTheRunWithTheConsolesModeBack)
     constexpr unsigned long processed_input_only = ENABLE_PROCESSED_INPUT;
     const Screen expected = from_row(c.shown, {80, 25}, 1);
     console_paths::on_both([&](const std::vector<std::string>& arguments) {
-        ConsoleRun r{.arguments = arguments, .input_mode = processed_input_only, .output_to_file = c.output_to_file};
+        ConsoleRun r{
+            .arguments = arguments, .modes = {.input = processed_input_only}, .output_to_file = c.output_to_file};
         if (c.pause.row > 8)
             r.keys.push_back({{75, 8}, "Enter"});
         r.keys.push_back({c.pause, "Ctrl-C"});
@@ -610,6 +760,10 @@ struct QuestionCase {
     const char* name;
     std::vector<std::string> words;
     std::string_view answer_starts;
+    // The answer also written to a console of this size in this output
+    // mode, left by an earlier program.
+    std::optional<unsigned long> output_mode{};
+    Size size = {80, 25};
 };
 
 class Question : public testing::TestWithParam<QuestionCase> {};
@@ -627,13 +781,27 @@ TEST_P(Question, IsAnsweredWithoutARun)
     EXPECT_EQ(result.errors, "");
     // Nothing on the console.
     EXPECT_EQ(result.dump.window(), Screen({80, 25}));
+    if (!c.output_mode)
+        return;
+
+    // On the console the answer shows as lines, as the console shows them
+    // in its usual modes, and the console keeps the mode it had.
+    const Screen expected = shown_on_console(result.output, c.size);
+    const Result on_console = run({.arguments = c.words, .size = c.size, .modes = {.output = c.output_mode}});
+    ASSERT_EQ(on_console.dump.outcome, "ended");
+    EXPECT_EQ(on_console.dump.exit_code, 0u);
+    expect_console_left_alone(on_console.dump, light_grey_on_black, {.output = c.output_mode});
+    EXPECT_TRUE(same_screen(expected, on_console.dump.window()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Question,
     testing::Values(QuestionCase{"Help", {"--help"}, "Usage: newline-test [ARGUMENT]...\r\n"},
                     QuestionCase{"ShortHelp", {"-h"}, "Usage: newline-test [ARGUMENT]...\r\n"},
-                    QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"}),
+                    QuestionCase{"Version", {"--version"}, "newline-test " NEWLINE_TEST_VERSION "\r\n"},
+                    QuestionCase{"HelpWithoutProcessedOutput", {"--help"}, "Usage: ", 0},
+                    QuestionCase{"VersionWithoutProcessedOutput", {"--version"}, "newline-test ", 0},
+                    QuestionCase{"HelpWithoutWrapAt40", {"--help"}, "Usage: ", ENABLE_PROCESSED_OUTPUT, {40, 25}}),
     cases::by_name);
 
 // Three words, "--help" the first of them: a run like any other with words.
