@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 binary=$(realpath "${1:-build/newline-test}")
 [ -x "$binary" ] || { echo "picture.sh: no program at $binary; build it first" >&2; exit 1; }
 
+# shellcheck source=../tests/tmux_scratch.sh
 . tests/tmux_scratch.sh
 
 on_timeout() {

@@ -9,6 +9,7 @@ binary=$1
 version=$2
 what=$3
 
+# shellcheck source=tmux_scratch.sh
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 export LC_ALL=C.UTF-8
 
@@ -124,6 +125,7 @@ $(diff "$work/expected" "$work/$name.screen" || true)"
     index=0
     while IFS= read -r line; do
       index=$((index + 1))
+      words=()
       eval "words=($line)"
       name=words$index
       run_in_pane "$name" /dev/null "${words[@]}"

@@ -8,6 +8,7 @@ binary=$1
 case_name=$2
 shift 2
 
+# shellcheck source=tmux_scratch.sh
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 
 case $case_name in
