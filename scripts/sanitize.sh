@@ -15,11 +15,15 @@
 # Sanitizer reports are written to files (build-sanitize/sanitizer-report.*)
 # rather than to standard error, which in an end-to-end test is the terminal
 # under test; any report fails the run, whether or not the test that caused
-# it noticed. The packages test is left out because it checks what the
-# release package depends on, which for a sanitized binary includes the
-# sanitizer runtimes; the X11 terminals (label x11) because they show the
-# same bytes that tmux, screen and libvterm read here, at many times their
-# cost: the suite stage runs them on the release binary.
+# it noticed. Left out of the suite:
+#   - the packages test: it checks what the release package depends on,
+#     which for a sanitized binary includes the sanitizer runtimes;
+#   - the cases of a failing poll (PollFails): they start the program with
+#     no descriptor left to open, without which the sanitizers' runtime
+#     cannot start, so they could only be skipped;
+#   - the X11 terminals (label x11): they show the same bytes that tmux,
+#     screen and libvterm read here, at many times their cost; the suite
+#     stage runs them on the release binary.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
 
