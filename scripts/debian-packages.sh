@@ -76,7 +76,8 @@ install_missing() {
   count=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' <<<"$plan")
   download=$(sed -n 's/^Need to get \([0-9.,]* [kMG]*B\).*/\1/p' <<<"$plan")
   disk=$(sed -n 's/^After this operation, \(.*\) of additional disk space will be used.*/\1/p' <<<"$plan")
-  echo "installing ${missing[*]} (${count:-?} packages with what they need: ${download:-0 B} to download," \
+  [ "${count:-}" = 1 ] && count="1 package" || count="${count:-?} packages"
+  echo "installing ${missing[*]} ($count with what they need: ${download:-0 B} to download," \
     "${disk:-0 B} on disk)${sudo[0]:+ through sudo}"
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" \
     >>"$log" 2>&1 || {

@@ -43,7 +43,11 @@ mounted=()
 # Unmounted in the reverse order, and the copy removed only once nothing is
 # mounted in it: removing through a bound /dev would remove the host's.
 leave() {
-  local i
+  local i process
+  # What a run left behind in the machine, which would keep its mounts busy.
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/root" 2>/dev/null)" != "$root" ] || kill -KILL "${process#/proc/}" 2>/dev/null || true
+  done
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" || umount -l "${mounted[i]}"
   done
@@ -54,6 +58,7 @@ leave() {
   fi
 }
 trap leave EXIT
+trap 'exit 130' INT TERM HUP
 
 cp -a "$base/." "$root/"
 rm "$root/.made"
