@@ -25,9 +25,9 @@
 # terminal gets it without the progress lines of builds and passing tests
 # (and without apt's and dpkg's, which go to the log alone). Before any
 # stage, the Debian packages that the stages need are looked up: when some
-# are missing and this user may not install (not root, and sudo asks for a
-# password where there is no terminal to give it), nothing runs, and the
-# packages to ask an administrator for are named.
+# are missing and this user may not install (not root, and no sudo rights,
+# or sudo wants a password and there is no terminal to type it at), nothing
+# runs, and the packages to ask an administrator for are named.
 #
 # The builds and the suites are CMake's presets (CMakePresets.json); CTest
 # runs as many tests side by side as CTEST_PARALLEL_LEVEL says, by default
