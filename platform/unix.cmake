@@ -7,7 +7,8 @@ find_path(TERMINFO_INCLUDE_DIR term.h)
 find_library(TERMINFO_LIBRARY NAMES libtinfo.a)
 if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
   message(FATAL_ERROR "The program needs ncurses' terminfo library, term.h and the static libtinfo.a "
-                      "(Debian's libncurses-dev): scripts/install-deps.sh installs it.")
+                      "(Debian's libncurses-dev): scripts/run.sh installs it and builds, or "
+                      "run: sudo apt-get install libncurses-dev")
 endif()
 add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/unix/terminal_description.cpp)
 target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR}/unix PRIVATE ${TERMINFO_INCLUDE_DIR})

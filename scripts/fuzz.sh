@@ -5,10 +5,10 @@
 # the input is kept under build-fuzz/artifacts. FUZZ_SECONDS is each target's
 # time (default 20).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 
 seconds=${FUZZ_SECONDS:-20}
-build=build-fuzz
+build="build-fuzz"
 artifacts=$build/artifacts
 targets=(cursor_report_fuzzer text_input_fuzzer console_output_fuzzer conversation_fuzzer)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the Windows cross build and its tests
-# under wine need, where missing: mingw-w64's C++ compiler, wine, and the
-# sources of GoogleTest, built for Windows with the tests.
+# under wine need (windows_packages in debian-packages.sh), where missing.
 set -euo pipefail
+# shellcheck source=debian-packages.sh
 . "$(dirname "$0")/debian-packages.sh"
-install_missing cmake g++-mingw-w64-x86-64-posix wine64 libgtest-dev
+install_missing "${windows_packages[@]}"

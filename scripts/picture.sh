@@ -13,6 +13,7 @@ print_expected_screen=$(realpath "${2:-build/tests/e2e/support/print_expected_sc
   { echo "picture.sh: no $print_expected_screen; build with -DBUILD_TESTING=ON first" >&2; exit 1; }
 mapfile -t cursors < <("$print_expected_screen" cursors 80 25)
 
+# shellcheck source=../tests/tmux_scratch.sh
 . tests/tmux_scratch.sh
 
 on_timeout() {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, in stages:
 #   deps      the Debian packages that building and testing need, where missing
-#   build     a Release build with the tests, in build/
-#   suite     the test suite
+#             (scripts/install-deps.sh)
+#   build     a Release build with the tests, in build/ (preset "release")
+#   suite     the test suite (test preset "release")
 #   sanitize  the suite again under the address and undefined-behaviour
-#             sanitizers (scripts/sanitize.sh, in build-sanitize/)
+#             sanitizers (scripts/sanitize.sh, in build-sanitize/, presets
+#             "sanitize")
 #   fuzz      each fuzz target for FUZZ_SECONDS (scripts/fuzz.sh)
 #   windows   the Windows build cross-compiled with mingw-w64, and its
 #             console tests under wine (scripts/windows.sh, in
@@ -20,16 +22,28 @@
 #   FUZZ_SECONDS=N             each fuzz target's time (default 20)
 #
 # Each stage's whole output is kept in build/test-logs/STAGE.log; the
-# terminal gets it without the progress lines of builds and passing tests.
+# terminal gets it without the progress lines of builds and passing tests
+# (and without apt's and dpkg's, which go to the log alone). Before any
+# stage, the Debian packages that the stages need are looked up: when some
+# are missing and this user may not install (not root, and no sudo rights,
+# or sudo wants a password and there is no terminal to type it at), nothing
+# runs, and the packages to ask an administrator for are named.
 #
-# Adding a stage: one `stage` line below, with a name, what it checks and
-# the command. The command counts its tests in its last line of the form
-# "N passed, N failed" (optionally after "NAME: "), or in CTest's own
-# "...% tests passed, N tests failed out of N". A stage that fails without
-# counting a failure counts as one failed; one that passes without counting
-# counts nothing.
+# The builds and the suites are CMake's presets (CMakePresets.json); CTest
+# runs as many tests side by side as CTEST_PARALLEL_LEVEL says, by default
+# one a processor.
+#
+# Adding a stage: one `stage` line below, with a name, what it checks, where
+# its results are and the command. A stage that runs CTest names the JUnit
+# file its test preset writes; any other names "-" and counts its tests in its
+# last line of the form "N passed, N failed" (optionally after "NAME: "), or
+# in CTest's own "...% tests passed, N tests failed out of N". A stage that
+# fails without counting a failure counts as one failed; one that passes
+# without counting counts nothing.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
+# shellcheck source=debian-packages.sh
+. scripts/debian-packages.sh
 
 quick=0
 case ${1:-} in
@@ -41,8 +55,17 @@ case ${1:-} in
     ;;
 esac
 
+wanted=("${test_packages[@]}" "${terminal_packages[@]}")
+[ "$quick" -eq 1 ] || wanted+=("${windows_packages[@]}")
+mapfile -t missing < <(missing_packages "${wanted[@]}" | sort -u)
+if [ ${#missing[@]} -gt 0 ] && ! may_install; then
+  echo "test.sh: nothing was run: the tests need Debian packages that are not installed." >&2
+  cannot_install "${missing[@]}"
+fi
+
 logs=build/test-logs
 mkdir -p "$logs"
+jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 passed=0
 failed=0
 times=()
@@ -50,25 +73,49 @@ times=()
 # Lines that only tell of progress: a target built, a test started or passed.
 progress='^Internal ctest changing into directory|^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
 
+# The counts of a JUnit file of CTest's, as "PASSED FAILED"; nothing when
+# there is no such file. Its one <testsuite> element holds them.
+junit_counts() {
+  local suite tests failures skipped
+  [ -f "$1" ] || return 0
+  suite=$(tr '\n\t' '  ' <"$1" | grep -m 1 -o '<testsuite [^>]*>') || return 0
+  tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$suite")
+  failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$suite")
+  skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$suite")
+  echo "$((tests - failures - ${skipped:-0})) $failures"
+}
+
+# The counts in the last line of a log that counts, as "PASSED FAILED".
+log_counts() {
+  local counts
+  counts=$(grep -E '^([a-z_-]+: )?[0-9]+ passed, [0-9]+ failed$|^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$1" | tail -n 1)
+  if [[ $counts =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+  elif [[ $counts =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+)$ ]]; then
+    echo "$((BASH_REMATCH[2] - BASH_REMATCH[1])) ${BASH_REMATCH[1]}"
+  fi
+}
+
+# Runs a stage; false when it failed.
 stage() {
-  local name=$1 what=$2
-  shift 2
+  local name=$1 what=$2 results=$3
+  shift 3
   local log=$logs/$name.log
   echo "== $name: $what"
+  [ "$results" = - ] || rm -f "$results"
+  : >"$log"
   local start=$SECONDS
-  "$@" </dev/null 2>&1 | tee "$log" | grep --line-buffered -Ev "$progress"
+  INSTALL_LOG=$log "$@" </dev/null 2>&1 | tee -a "$log" | grep --line-buffered -Ev "$progress"
   local status=${PIPESTATUS[0]}
   local seconds=$((SECONDS - start))
 
-  local stage_passed=0 stage_failed=0 counts
-  counts=$(grep -E '^([a-z_-]+: )?[0-9]+ passed, [0-9]+ failed$|^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$log" | tail -n 1)
-  if [[ $counts =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
-    stage_passed=${BASH_REMATCH[1]}
-    stage_failed=${BASH_REMATCH[2]}
-  elif [[ $counts =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+)$ ]]; then
-    stage_failed=${BASH_REMATCH[1]}
-    stage_passed=$((BASH_REMATCH[2] - stage_failed))
+  local counts stage_passed=0 stage_failed=0
+  if [ "$results" = - ]; then
+    counts=$(log_counts "$log")
+  else
+    counts=$(junit_counts "$results")
   fi
+  [ -z "$counts" ] || read -r stage_passed stage_failed <<<"$counts"
   if [ "$status" -ne 0 ] && [ "$stage_failed" -eq 0 ]; then
     stage_failed=1
   fi
@@ -80,21 +127,26 @@ stage() {
   passed=$((passed + stage_passed))
   failed=$((failed + stage_failed))
   times+=("$name $seconds s")
+  [ "$status" -eq 0 ]
 }
 
 build_with_tests() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null &&
-    cmake --build build -j "$(nproc)"
+  cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)"
 }
 
-stage deps "the packages that building and testing need" scripts/install-deps.sh
-stage build "the program and the tests (Release)" build_with_tests
-stage suite "the test suite" ctest --test-dir build --output-on-failure -j "$(nproc)"
-if [ "$quick" -eq 0 ]; then
-  stage sanitize "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" scripts/sanitize.sh
-  stage fuzz "the fuzz targets, ${FUZZ_SECONDS:-20} s each" scripts/fuzz.sh
-  stage windows "the Windows build and its console tests under wine" scripts/windows.sh
-fi
+# The stages after deps and build need what those give: when either fails,
+# none runs.
+stage deps "the packages that building and testing need" - scripts/install-deps.sh &&
+  stage build "the program and the tests (Release)" - build_with_tests &&
+  {
+    stage suite "the test suite" build/test-results.xml ctest --preset release -j "$jobs"
+    if [ "$quick" -eq 0 ]; then
+      stage sanitize "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" \
+        build-sanitize/test-results.xml scripts/sanitize.sh
+      stage fuzz "the fuzz targets, ${FUZZ_SECONDS:-20} s each" - scripts/fuzz.sh
+      stage windows "the Windows build and its console tests under wine" - scripts/windows.sh
+    fi
+  }
 
 summary=$(IFS=,; echo "${times[*]}")
 echo "test.sh: $passed passed, $failed failed (${summary//,/, })"

@@ -10,6 +10,7 @@ version=$2
 what=$3
 manual_page=$(dirname "${BASH_SOURCE[0]}")/../man/newline-test.1
 
+# shellcheck source=tmux_scratch.sh
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 export LC_ALL=C.UTF-8
 
@@ -132,6 +133,7 @@ $(diff "$work/expected" "$work/$name.screen" || true)"
     index=0
     while IFS= read -r line; do
       index=$((index + 1))
+      words=()
       eval "words=($line)"
       name=words$index
       run_in_pane "$name" /dev/null "${words[@]}"

@@ -10,6 +10,7 @@ print_expected_screen=$2
 case_name=$3
 shift 3
 
+# shellcheck source=tmux_scratch.sh
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh"
 
 case $case_name in

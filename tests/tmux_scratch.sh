@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the shell tests and scripts/picture.sh: a scratch directory
 # $work, the socket $socket in it for a tmux server of the script's own (so
 # that runs side by side never meet), both taken away at exit; fail, which

@@ -15,6 +15,13 @@ namespace {
 // outlives a test by long, even when the test could not kill its server.
 constexpr std::string_view hold_pane = "exec sleep 120";
 
+// The title that a held pane's shell gives the pane once the run and the
+// commands after it have written all they write. The run's end alone does
+// not tell that tmux has read the last of its output: under load a capture
+// just after it can miss the last lines. Being written after them, the title
+// is read after them.
+constexpr std::string_view held_title = "newline-test: held";
+
 // A tmux around the test run must be neither reached nor nested into; the
 // panes take the server's environment, and show colours alike whatever the
 // test run's environment asks for.
@@ -208,9 +215,11 @@ void TmuxPane::start(const PaneRun& run)
         command += shell_quoted(word) + ' ';
     const std::string status = shell_quoted(status_file_);
     const std::string script = run.before + '\n' + command + run.redirections + "\nstatus=$?\n" + run.after +
-                               "\necho \"$status\" >" + status + ".new && mv " + status + ".new " + status + '\n' +
-                               std::string(hold_pane);
+                               "\nprintf '\\033]2;%s\\007' " + shell_quoted(held_title) + "\necho \"$status\" >" +
+                               status + ".new && mv " + status + ".new " + status + '\n' + std::string(hold_pane);
     held_ = true;
+    // Another terminal inside keeps the title to itself.
+    title_tells_end_ = run.inside.empty();
     std::vector<std::string> shell = run.inside;
     shell.insert(shell.end(), {"/bin/sh", "-c", script});
     new_session({}, {}, shell);
@@ -332,7 +341,8 @@ bool TmuxPane::wait_for(const std::function<bool(const Screen&)>& ready, std::ch
 std::optional<Ending> TmuxPane::pane_ending() const
 {
     if (held_) {
-        if (!std::filesystem::exists(status_file_))
+        if (!std::filesystem::exists(status_file_) ||
+            (title_tells_end_ && query("#{pane_title}") != held_title))
             return std::nullopt;
         return Ending{.status = std::stoi(read_file(status_file_))};
     }

@@ -72,7 +72,8 @@ public:
     // The screen of the last capture, for failure messages.
     const Screen& last() const { return last_; }
 
-    // How the started command ended (for start(), once `after` has run too);
+    // How the started command ended (for start(), once `after` has run too
+    // and, without another terminal inside, tmux has read all they wrote);
     // empty when it had not within the bound.
     std::optional<Ending> wait_for_end(std::chrono::milliseconds limit = patience);
 
@@ -91,6 +92,8 @@ private:
     std::string status_file_;
     bool started_ = false;
     bool held_ = false;
+    // Whether the held pane's title tells when tmux has read all of the run.
+    bool title_tells_end_ = false;
     pid_t pid_ = 0;
     Screen last_;
 };

@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "files.h"
 #include "process.h"
 #include "wait.h"
 
@@ -58,7 +59,7 @@ Started::Started(const std::vector<std::string>& argv, const std::vector<std::st
 
 Started::~Started()
 {
-    if (collected_)
+    if (ending_)
         return;
     // The whole session: a terminal leaves its shell and the program behind.
     kill(-pid_, SIGTERM);
@@ -71,9 +72,10 @@ Started::~Started()
 
 bool Started::running()
 {
-    if (!collected_ && waitpid(pid_, nullptr, WNOHANG) == pid_)
-        collected_ = true;
-    return !collected_;
+    int status = 0;
+    if (!ending_ && waitpid(pid_, &status, WNOHANG) == pid_)
+        ending_ = ending_of(status);
+    return !ending_;
 }
 
 XServer::XServer(const std::string& log)
@@ -104,7 +106,7 @@ XServer::XServer(const std::string& log)
     }
     ::close(ready[0]);
     if (number.find('\n') == std::string::npos)
-        throw std::runtime_error("Xvfb did not start; see " + log);
+        throw std::runtime_error("Xvfb did not start; it said: " + read_file(log));
     number.resize(number.find('\n'));
     name_ = ":" + number;
     XSetErrorHandler(ignore_error);

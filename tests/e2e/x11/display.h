@@ -5,6 +5,7 @@
 #pragma once
 
 #include "image.h"
+#include "process.h"
 
 #include <chrono>
 #include <memory>
@@ -29,10 +30,12 @@ public:
 
     pid_t pid() const { return pid_; }
     bool running();
+    // How the program ended, once running() has found it ended.
+    const std::optional<Ending>& ending() const { return ending_; }
 
 private:
     pid_t pid_ = -1;
-    bool collected_ = false;
+    std::optional<Ending> ending_;
 };
 
 using WindowId = unsigned long;

@@ -89,8 +89,14 @@ TerminalWindow::TerminalWindow(const TerminalKind& kind, Size size) : size_(size
 
 std::optional<std::string> TerminalWindow::variable(const std::string& name)
 {
+    // A terminal that cannot start (no OpenGL, no display) ends at once,
+    // and is not waited for.
     std::string environment;
-    if (!eventually([&] { return !(environment = read_file(file("environment"))).empty(); }, window_patience))
+    eventually([&] { return !(environment = read_file(file("environment"))).empty() || !terminal_->running(); },
+               window_patience);
+    if (environment.empty())
+        environment = read_file(file("environment"));
+    if (environment.empty())
         return std::nullopt;
     // One NAME=value a line (env prints no quoting).
     const std::string entry = name + "=";
@@ -112,7 +118,9 @@ testing::AssertionResult TerminalWindow::open(const std::string& script)
             return testing::AssertionFailure() << *shown;
         write_file(file("go"), "");
         std::string told;
-        eventually([&] { return !(told = read_file(file("size"))).empty(); }, 2 * patience);
+        eventually([&] { return !(told = read_file(file("size"))).empty() || !terminal_->running(); }, 2 * patience);
+        if (told.empty() && !terminal_->running())
+            return testing::AssertionFailure() << "the terminal's shell did not tell its size; " << what_terminal_said();
         if (told == expected)
             return testing::AssertionSuccess();
         if (start == starts) {
@@ -130,13 +138,29 @@ testing::AssertionResult TerminalWindow::open(const std::string& script)
     }
 }
 
+std::string TerminalWindow::why_no_shell()
+{
+    if (terminal_->running())
+        return "the terminal did not start its shell within " + std::to_string(window_patience.count()) +
+               " s; " + what_terminal_said();
+    return what_terminal_said();
+}
+
+std::string TerminalWindow::what_terminal_said()
+{
+    std::string said;
+    if (!terminal_->running())
+        said = "the terminal ended with " + testing::PrintToString(*terminal_->ending()) + "; ";
+    return said + "it said: " + read_file(file("terminal.log"));
+}
+
 std::optional<std::string> TerminalWindow::show()
 {
     std::optional<WindowId> window;
     if (!eventually([&] { return (window = server_->shown_window()).has_value() || !terminal_->running(); },
                     window_patience) ||
         !window)
-        return "no window came up; the terminal said: " + read_file(file("terminal.log"));
+        return "no window came up; " + what_terminal_said();
     window_ = *window;
     // A terminal may resize its window once it is shown.
     std::optional<std::pair<int, int>> size;

@@ -27,8 +27,12 @@ public:
     XServer& server() { return *server_; }
 
     // A variable of the environment the terminal gave its shell, empty when
-    // unset; nothing when the shell has not started within the bound.
+    // unset; nothing when the shell has not started within the bound, or
+    // the terminal has ended without starting it.
     std::optional<std::string> variable(const std::string& name);
+    // Why the shell has not started: whether the terminal ended, and what
+    // it wrote.
+    std::string why_no_shell();
 
     // Waits for the window, gives it the keyboard and runs `script` (shell
     // commands) in the terminal, once it is of the size asked; fails when the
@@ -46,6 +50,8 @@ private:
     // Waits for the window to come and settle and gives it the keyboard;
     // tells what went wrong when it does not come.
     std::optional<std::string> show();
+    // How the terminal ended, if it did, and what it wrote.
+    std::string what_terminal_said();
 
     Size size_;
     std::vector<std::string> command_line_;

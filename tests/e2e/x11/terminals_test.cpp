@@ -230,7 +230,7 @@ TEST_P(X11Terminal, FinishedWindowShowsTheExpectedScreen)
     {
         TerminalWindow painter(kind, size);
         const auto terminal = facts_of(painter);
-        ASSERT_TRUE(terminal) << "the terminal did not start its shell";
+        ASSERT_TRUE(terminal) << painter.why_no_shell();
         expected = expected_screen(c, *terminal);
         paint(painter, expected, artefacts, painted);
         if (HasFatalFailure())
