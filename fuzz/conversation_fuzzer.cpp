@@ -7,9 +7,13 @@
 //   bound, however much input pours in;
 // - the keys kept never exceed their capacity;
 // - where the terminal answers each question at once and in one piece and
-//   the keys are plain (printable, LF), each ask gives the terminal's cursor,
-//   and the keys come out of the conversation as typed, in order, with no
-//   byte of an answer among them.
+//   the keys are plain (printable, LF), each ask gives the terminal's cursor
+//   (from a terminal that counts from 0, its report as sent until one of
+//   them holds a 0), and the keys come out of the conversation as typed, in
+//   order, with no byte of an answer among them;
+// - with keys that look like answers among them, an ask gives that or
+//   what such a key sends, counted as the terminal counts: no key makes a
+//   terminal be taken for one that counts from 0.
 #include "conversation.h"
 #include "require.h"
 
@@ -44,8 +48,10 @@ public:
         // st answers the DEC question with a CPR.
         cpr_for_extended_ = !knows_extended_ && input_.ConsumeBool();
         answers_ = input_.ConsumeIntegralInRange(0, 3) != 0;
-        // dvtm answers no question for the device attributes.
+        // dvtm answers no question for the device attributes, and counts
+        // rows and columns from 0.
         knows_attributes_ = input_.ConsumeBool();
+        counts_from_zero_ = input_.ConsumeBool();
         prompt_ = input_.ConsumeBool();
     }
 
@@ -60,7 +66,9 @@ public:
         if (!answers_)
             return true;
         std::string answer;
-        const std::string numbers = std::to_string(cursor_.row) + ';' + std::to_string(cursor_.column);
+        const int counted_off = counts_from_zero_ ? 1 : 0;
+        sent_ = {cursor_.column - counted_off, cursor_.row - counted_off};
+        const std::string numbers = std::to_string(sent_.row) + ';' + std::to_string(sent_.column);
         if (extended && knows_extended_)
             answer += "\x1b[?" + numbers + 'R';
         if (extended && cpr_for_extended_)
@@ -112,6 +120,8 @@ public:
     void pass(long long time) { now_ += time; }
 
     Position cursor() const { return cursor_; }
+    // The numbers of the last report, as the terminal counts.
+    Position sent() const { return sent_; }
     // Every question answered at once and whole.
     bool well_behaved() const { return answers_ && prompt_; }
     int questions() const { return questions_; }
@@ -122,10 +132,12 @@ private:
     bool cpr_for_extended_;
     bool answers_;
     bool knows_attributes_;
+    bool counts_from_zero_;
     bool prompt_;
     long long now_ = 0;
     std::vector<Arrival> arrivals_;
     Position cursor_;
+    Position sent_;
     int questions_ = 0;
 };
 
@@ -158,6 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Plain keys only, and a terminal that answers at once: then nothing may
     // be lost, invented or taken for an answer.
     bool exact = terminal.well_behaved();
+    // The same, with look-alike keys among the plain ones.
+    bool only_keyboard_keys = exact;
+    // Whether a report of the terminal has held a 0.
+    bool told_zero = false;
     std::string typed;
     std::string came_out;
     long long last_question = -1;
@@ -174,15 +190,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "an ask ends within the answer's wait, the wait for the attributes and their grace periods");
             if (terminal.questions() > before)
                 last_question = began;
-            if (exact && terminal.questions() > before) {
-                require(answer.has_value(), "a terminal that answers at once is heard");
-                require(*answer == terminal.cursor(), "the answer is the terminal's cursor");
+            if (only_keyboard_keys && terminal.questions() > before) {
+                const Position sent = terminal.sent();
+                told_zero = told_zero || sent.row == 0 || sent.column == 0;
+                const int counted_on = told_zero ? 1 : 0;
+                const Position report{sent.column + counted_on, sent.row + counted_on};
+                if (exact) {
+                    require(answer.has_value(), "a terminal that answers at once is heard");
+                    require(*answer == report, "the answer is the terminal's cursor, as its reports tell it");
+                } else if (answer) {
+                    const bool look_alike = answer->row == 1 + counted_on && answer->column >= 2 + counted_on &&
+                                            answer->column <= 16 + counted_on;
+                    require(*answer == report || look_alike,
+                            "the answer is the terminal's or a look-alike key's, counted as the terminal counts");
+                }
             }
             break;
         }
         case Step::keys: {
             const std::string keys = input.ConsumeRandomLengthString(64);
             exact = exact && plain(keys);
+            only_keyboard_keys = only_keyboard_keys && plain(keys);
             typed += keys;
             terminal.arrive(terminal.now() + input.ConsumeIntegralInRange(0, 1500), keys);
             break;
@@ -191,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // More than the keys kept, with no pause.
             const std::string keys(input.ConsumeIntegralInRange<std::size_t>(1, TypedKeys::capacity + 64), 'f');
             exact = false;
+            only_keyboard_keys = false;
             for (long long at = terminal.now(); at < terminal.now() + 3000; at += 100)
                 terminal.arrive(at, keys);
             break;

@@ -2,10 +2,10 @@
 // - every byte comes out typed, in a report or dropped; none is invented and
 //   the order holds;
 // - a report is exactly ESC [ row ; column R, or the extended ESC [ ? row ;
-//   column R with an optional ; page before the R, and gives those numbers,
-//   at least 1 each, and its kind;
-// - every report that a terminal sends (two numbers of one to five digits,
-//   neither zero) is found, whatever came before it;
+//   column R with an optional ; page of at least 1 before the R, and gives
+//   those numbers, 0 from a terminal that counts from 0, and its kind;
+// - every report that a terminal sends (two numbers of one to five digits)
+//   is found, whatever came before it;
 // - only what a terminal may have sent is dropped, never a key: a control
 //   sequence (ECMA-48 5.4: ESC [, then bytes 0x20-0x3F, then a final byte
 //   0x40-0x7E) with a private parameter, the answer to some other question;
@@ -131,21 +131,21 @@ bool droppable(std::string_view input, std::size_t begin, std::size_t end)
     return true;
 }
 
-// The numbers of ESC [ row ; column R spanning exactly `text`, each of at
-// most five digits; an omitted or zero number is taken as 1. With `strict`,
-// only what a terminal sends: both numbers there and neither zero. With
-// `extended`, of ESC [ ? row ; column R, or with a page: ESC [ ? row ; column ; page R.
-std::optional<Position> report_in(std::string_view text, bool strict, bool extended = false)
+// The numbers of ESC [ row ; column R spanning exactly `text`, as a terminal
+// sends them: both there, each of one to five digits, 0 from a terminal that
+// counts from 0. With `extended`, of ESC [ ? row ; column R, or with a page
+// of at least 1: ESC [ ? row ; column ; page R.
+std::optional<Position> report_in(std::string_view text, bool extended = false)
 {
     std::size_t i = extended ? 3 : 2;
-    const auto number = [&]() -> std::optional<int> {
+    const auto number = [&](int least = 0) -> std::optional<int> {
         int value = 0;
         const std::size_t begin = i;
         while (i < text.size() && is_digit(text[i]) && i - begin < 5)
             value = value * 10 + (text[i++] - '0');
-        if (strict && value == 0)
+        if (i == begin || value < least)
             return std::nullopt;
-        return value == 0 ? 1 : value;
+        return value;
     };
     if (text.substr(0, i) != (extended ? "\x1b[?" : "\x1b["))
         return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<Position> report_in(std::string_view text, bool strict, bool exten
     const auto column = number();
     if (extended && column && i < text.size() && text[i] == ';') {
         ++i;
-        if (!number())
+        if (!number(1))
             return std::nullopt;
     }
     if (!column || i + 1 != text.size() || text[i] != 'R')
@@ -170,7 +170,7 @@ std::vector<std::size_t> ends_of_reports(std::string_view input)
     for (std::size_t begin = input.find(escape); begin != std::string_view::npos;
          begin = input.find(escape, begin + 1)) {
         const std::size_t r = input.find('R', begin);
-        if (r != std::string_view::npos && report_in(input.substr(begin, r + 1 - begin), true))
+        if (r != std::string_view::npos && report_in(input.substr(begin, r + 1 - begin)))
             ends.push_back(r + 1);
     }
     return ends;
@@ -221,11 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(droppable(input, accounted, begin), "only what a terminal may have sent is dropped");
             const std::string_view text = input.substr(begin, i + 1 - begin);
             const bool extended = text.starts_with("\x1b[?");
-            const auto report = report_in(text, true, extended);
+            const auto report = report_in(text, extended);
             require(report.has_value(), "a report is made of exactly ESC [ row ; column R or its extended form");
             require(reader.report() == *report, "a report gives the input's row and column");
             require(reader.extended() == extended, "a report tells its kind");
-            require(reader.report().row >= 1 && reader.report().column >= 1, "a report's row and column are at least 1");
+            require(reader.report().row >= 0 && reader.report().column >= 0, "a report's row and column are at least 0");
             found.push_back(i + 1);
             accounted = i + 1;
         }

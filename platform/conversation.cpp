@@ -25,6 +25,11 @@ std::string cpr_bytes(Position at)
     return "\x1b[" + std::to_string(at.row) + ';' + std::to_string(at.column) + 'R';
 }
 
+bool has_zero(Position report)
+{
+    return report.row == 0 || report.column == 0;
+}
+
 } // namespace
 
 std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
@@ -96,8 +101,14 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
         }
     }
     phase_ = Phase::idle;
-    if (!answer_)
+    if (!answer_) {
         answers_ = false;
+        return std::nullopt;
+    }
+    if (has_zero(*answer_))
+        counts_from_zero_ = true;
+    if (counts_from_zero_)
+        return Position{answer_->column + 1, answer_->row + 1};
     return answer_;
 }
 
@@ -207,7 +218,9 @@ void Conversation::on_report()
         }
         return;
     }
-    reader_.typed += cpr_bytes(report);
+    // A report with a 0 is no key's: another program's answer, dropped.
+    if (!has_zero(report))
+        reader_.typed += cpr_bytes(report);
 }
 
 void Conversation::on_attributes()

@@ -65,6 +65,11 @@ public:
     // edited and echoed by the terminal; those that come with the answer are
     // edited as `discipline` says. Empty when no answer came in time, now
     // or at an earlier ask.
+    // Some terminals (dvtm) count rows and columns from 0. Nothing in an
+    // answer without a 0 tells how the terminal counts, and it is taken to
+    // count from 1; an answer with a 0, which no key sends and no terminal
+    // counting from 1 sends, tells that it counts from 0, and this answer and
+    // every one after it are counted on by 1.
     std::optional<Position> ask(const LineDiscipline& discipline);
 
     // Keys typed during asks, for standard input.
@@ -108,6 +113,7 @@ private:
     CursorReportReader reader_;
     TypedKeys typed_;
     bool answers_ = true;
+    bool counts_from_zero_ = false;
     Support extended_ = Support::unknown;
     Support attributes_ = Support::unknown;
     // CPRs still to come for questions asked; one comes per CPR question,

@@ -72,15 +72,16 @@ bool is_key(std::string_view sequence)
 }
 
 // The number at `at`, moving `at` past it. Terminals always send both
-// numbers, counted from 1: one missing, zero or longer than any screen is a
-// report garbled on the way.
-std::optional<int> number_at(std::string_view text, std::size_t& at)
+// numbers: one missing or longer than any screen is a report garbled on the
+// way. A coordinate may be 0, from a terminal that counts from 0 (dvtm); a
+// page, counted from 1 everywhere, may not.
+std::optional<int> number_at(std::string_view text, std::size_t& at, bool may_be_zero)
 {
     const std::size_t begin = at;
     int value = 0;
     while (at < text.size() && is_digit(text[at]) && at - begin < max_digits)
         value = value * 10 + (text[at++] - '0');
-    if (at == begin || value == 0 || (at < text.size() && is_digit(text[at])))
+    if (at == begin || (value == 0 && !may_be_zero) || (at < text.size() && is_digit(text[at])))
         return std::nullopt;
     return value;
 }
@@ -109,16 +110,16 @@ std::optional<Position> position_in(std::string_view sequence)
 {
     const bool extended = is_extended(sequence);
     std::size_t at = extended ? 3 : 2;
-    const auto row = number_at(sequence, at);
+    const auto row = number_at(sequence, at, true);
     if (!row || at == sequence.size() || sequence[at++] != ';')
         return std::nullopt;
-    const auto column = number_at(sequence, at);
+    const auto column = number_at(sequence, at, true);
     if (!column)
         return std::nullopt;
     // DECXCPR's page, where the terminal sends one.
     if (extended && at < sequence.size() && sequence[at] == ';') {
         ++at;
-        if (!number_at(sequence, at))
+        if (!number_at(sequence, at, false))
             return std::nullopt;
     }
     if (at != sequence.size())

@@ -2,16 +2,18 @@
 // input, where they may be preceded or followed by keys the user typed, a
 // key's own control sequence among them. Two forms are read: CPR (ECMA-48
 // 8.3.14, ESC [ row ; column R), which a modified F3 key also sends (xterm:
-// Shift-F3 is ESC [ 1 ; 2 R), and DEC's extended report DECXCPR
-// (ESC [ ? row ; column R, with a page number after the column on some
-// terminals), which no key sends. What else a terminal may send then is not
+// Shift-F3 is ESC [ 1 ; 2 R, never with a 0), and DEC's extended report
+// DECXCPR (ESC [ ? row ; column R, with a page number after the column on
+// some terminals), which no key sends. Row and column count from 1, or from
+// 0 on a terminal that counts so. What else a terminal may send then is not
 // taken for typed keys: a garbled report (ending in R, but without its two
-// numbers, or with a number of more than five digits) and the reports to
-// other questions, which no key sends, are dropped: a control sequence with
-// a private parameter (such as the device attributes ESC [ ? 1 ; 2 c), one
-// with numbers that ends in n, t or x (a status report ESC [ 0 n, a window
-// report ESC [ 8 ; 25 ; 80 t), and a whole control string (an OSC colour
-// report ESC ] 11 ; rgb:... ended by BEL or ESC \, or a DCS or APC one).
+// numbers, with a number of more than five digits, or with a page of 0) and
+// the reports to other questions, which no key sends, are dropped: a
+// control sequence with a private parameter (such as the device attributes
+// ESC [ ? 1 ; 2 c), one with numbers that ends in n, t or x (a status
+// report ESC [ 0 n, a window report ESC [ 8 ; 25 ; 80 t), and a whole
+// control string (an OSC colour report ESC ] 11 ; rgb:... ended by BEL or
+// ESC \, or a DCS or APC one).
 #pragma once
 
 #include "console_core.h"
@@ -41,7 +43,8 @@ public:
     // Takes the next input byte.
     Completed feed(unsigned char byte);
 
-    // The last report completed, and whether it was DECXCPR.
+    // The last report completed, its numbers as the terminal sent them, and
+    // whether it was DECXCPR.
     Position report() const { return report_; }
     bool extended() const { return extended_; }
     // Whether the last report, a CPR, is also what a key sends: row 1 and a

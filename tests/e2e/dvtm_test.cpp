@@ -33,13 +33,14 @@ struct StartCase {
     Layout layout;
 };
 
-// A known difference: dvtm reports the cursor counted from 0, not from 1
-// (ESC [ 0 ; 0 R at the top left). A report with a 0 in it is no report
-// and the program goes on as with a terminal that never answers, which
-// lays out the run as it must. After the prompt the report holds no 0 and
-// is taken for one row up and one column left of the cursor: the long
-// sentence is wrapped by the program one column late, after dvtm has wrapped
-// it itself, and pause 1's Enter brings the rest back into place.
+// dvtm reports the cursor counted from 0 (ESC [ 0 ; 0 R at the top left),
+// and the program counts on by 1 once a report holds a 0: from the top and
+// from the bottom row the first report does, and the run is laid out as it
+// must. A known difference: after the prompt the first report holds no 0
+// (ESC [ 1 ; 2 R) and is taken for one row up and one column left of the
+// cursor. The long sentence is wrapped by the program one column late,
+// after dvtm has wrapped it itself; pause 1's report (column 0) tells how
+// dvtm counts, and the rest goes on from the cursor as it is.
 Layout zero_based_report_after_prompt_40()
 {
     return Layout{

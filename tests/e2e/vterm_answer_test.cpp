@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <ostream>
 #include <string>
@@ -82,6 +83,17 @@ std::vector<Reply> cpr_for_both(const std::string& answer, int)
 {
     const Answer parts = split(without_extended(answer));
     return {{0ms, (answer.starts_with("\x1b[?") ? parts.cursor + parts.cursor : parts.cursor) + parts.attributes}};
+}
+
+// As dvtm answers: the CPR alone, its row and column counted from 0, and
+// nothing to the DEC question or to the device attributes' question.
+std::vector<Reply> counting_from_zero(const std::string& answer, int)
+{
+    int row = 0;
+    int column = 0;
+    if (std::sscanf(split(without_extended(answer)).cursor.c_str(), "\x1b[%d;%dR", &row, &column) != 2)
+        return {};
+    return {{0ms, "\x1b[" + std::to_string(row - 1) + ';' + std::to_string(column - 1) + 'R'}};
 }
 
 // Only the DECXCPR, for both questions or for the DEC one, as terminals
@@ -191,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"CprForBothQuestions", cpr_for_both, "", 2},
                     AnswerCase{"DecxcprOnly", extended_only(false), "", 2},
                     AnswerCase{"DecxcprForBothQuestions", extended_only(true), "", 2},
-                    AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2}),
+                    AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2},
+                    AnswerCase{"CountingFromZero", counting_from_zero, "", 2}),
     cases::by_name);
 
 class DecFormOnly : public testing::TestWithParam<AnswerCase> {};
@@ -264,6 +277,23 @@ TEST(AnswerCutAtTheDeadline, RestAfterTheGraceNeitherShowsNorIsInput)
     ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
     EXPECT_EQ(ending->status, 0);
     EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 1), run.screen()));
+}
+
+// A terminal that counts from 0 answers ESC [ 0 ; 2 R after a prompt on
+// the top row: the cursor is known to stand after the prompt, so the long
+// sentence is wrapped where the terminal's right edge wraps it.
+TEST(CountingFromZero, AfterAPromptOnTheTopRowLaysOutExactly)
+{
+    expect_alike_on_both_paths(from_row(after_prompt(40), {40, 30}, 1),
+                               [](const std::vector<std::string>& arguments, Screen& finished) {
+                                   VtermPty run({.command = program_with(arguments),
+                                                 .size = {40, 30},
+                                                 .screen_before = "$ ",
+                                                 .answerer = counting_from_zero});
+                                   ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
+                                   EXPECT_EQ(run.questions(), 2);
+                                   finished = run.screen();
+                               });
 }
 
 // Where the terminal says a row below the screen, the bottom row it is.

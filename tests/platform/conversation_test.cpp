@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace dos::console {
 namespace {
@@ -85,6 +86,90 @@ INSTANTIATE_TEST_SUITE_P(Floods, FloodBeforeTheQuestion,
                                          FloodCase{"ZeroRowReports", "\x1b[0;7R"},
                                          FloodCase{"PlainKeys", "x"}),
                          newline_test::cases::by_name);
+
+// A terminal that answers each question at once with the next of its
+// replies, and has `waiting` on its input before the first.
+class AnsweringTerminal final : public TerminalLink {
+public:
+    AnsweringTerminal(std::string waiting, std::vector<std::string> replies)
+        : input_(std::move(waiting)), replies_(std::move(replies))
+    {
+    }
+
+    bool send(std::string_view bytes) override
+    {
+        if (bytes.find("6n") != std::string_view::npos && asked_ < replies_.size())
+            input_ += replies_[asked_++];
+        return true;
+    }
+
+    std::string receive(long long until, std::size_t most) override
+    {
+        if (input_.empty()) {
+            now_ = std::max(now_, until);
+            return {};
+        }
+        std::string bytes = input_.substr(0, most);
+        input_.erase(0, bytes.size());
+        return bytes;
+    }
+
+    long long now() override { return now_; }
+
+private:
+    std::string input_;
+    std::vector<std::string> replies_;
+    std::size_t asked_ = 0;
+    long long now_ = 0;
+};
+
+struct CountingCase {
+    const char* name;
+    std::string waiting;
+    // The terminal's reply to each question, as dvtm answers: a CPR only,
+    // no DECXCPR and no device attributes.
+    std::vector<std::string> replies;
+    std::vector<Position> answers;
+    std::string typed;
+    // The longest an ask takes: the short wait for the device attributes
+    // after an answer, or the whole wait where the last answer is also
+    // what a key sends, and another report may still follow it.
+    long long longest_ask = Conversation::attributes_wait;
+};
+
+class HowTheTerminalCounts : public testing::TestWithParam<CountingCase> {};
+
+// A report with a 0 tells a terminal that counts from 0, and from then on
+// every answer of it is counted on by 1; before, none is. Keys never send a
+// 0, so none of them can tell it.
+TEST_P(HowTheTerminalCounts, IsToldByAZeroInAnAnswer)
+{
+    const CountingCase& c = GetParam();
+    AnsweringTerminal terminal(c.waiting, c.replies);
+    Conversation conversation(terminal);
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        const long long asked = terminal.now();
+        EXPECT_EQ(conversation.ask(LineDiscipline{}), c.answers[i]) << "ask " << i + 1;
+        EXPECT_LE(terminal.now() - asked, c.longest_ask) << "ask " << i + 1;
+    }
+    EXPECT_EQ(conversation.typed().take_all(), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counting, HowTheTerminalCounts,
+    testing::Values(
+        CountingCase{"FromZeroAtTheTopLeft", "", {"\x1b[0;0R", "\x1b[4;7R"}, {{1, 1}, {8, 5}}, ""},
+        CountingCase{"FromZeroAtTheLeftEdge", "", {"\x1b[29;0R", "\x1b[29;40R"}, {{1, 30}, {41, 30}}, ""},
+        CountingCase{"FromZeroToldLater", "", {"\x1b[3;5R", "\x1b[6;0R", "\x1b[9;9R"}, {{5, 3}, {1, 7}, {10, 10}}, ""},
+        CountingCase{"FromOne", "", {"\x1b[3;5R", "\x1b[9;9R"}, {{5, 3}, {9, 9}}, ""},
+        // Row 2, column 3 counted from 0, and what Shift-F3 sends.
+        CountingCase{"FromZeroLookingLikeAKey", "", {"\x1b[0;0R", "\x1b[1;2R"}, {{1, 1}, {3, 2}}, "",
+                     Conversation::answer_wait},
+        CountingCase{"FromZeroAfterALookAlikeKey", "", {"\x1b[1;2R\x1b[0;4R"}, {{5, 1}}, "\x1b[1;2R"},
+        // Another program's answer, waiting before the question, is dropped
+        // and tells nothing of this terminal.
+        CountingCase{"FromOneAfterAZeroReportWaiting", "\x1b[0;5R", {"\x1b[3;5R"}, {{5, 3}}, ""}),
+    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::console

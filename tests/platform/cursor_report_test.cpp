@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OmittedNumbers", "\x1b[;R", std::nullopt, ""},
         ReplyCase{"ColumnMissing", "\x1b[5;R", std::nullopt, ""},
         ReplyCase{"NoColumn", "\x1b[5R", std::nullopt, ""},
-        ReplyCase{"ZeroRow", "\x1b[0;5R", std::nullopt, ""},
+        // From a terminal that counts from 0: given as sent.
+        ReplyCase{"ZeroRow", "\x1b[0;5R", Position{5, 0}, ""},
+        ReplyCase{"ZeroColumn", "\x1b[3;0R", Position{0, 3}, ""},
+        ReplyCase{"TopLeftCountedFromZero", "\x1b[0;0R", Position{0, 0}, ""},
+        ReplyCase{"ZeroOfSixDigits", "\x1b[000000;1R", std::nullopt, ""},
         ReplyCase{"Letters", "\x1b[xyzR", std::nullopt, ""},
         ReplyCase{"LettersThenReply", "\x1b[xyzR\x1b[3;7R", Position{7, 3}, ""},
         ReplyCase{"TwoSemicolons", "\x1b[1;2;3R", std::nullopt, ""},
@@ -102,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Extended", "\x1b[?12;40R", Position{40, 12}, "", true},
         ReplyCase{"ExtendedWithPage", "\x1b[?12;40;1R", Position{40, 12}, "", true},
         ReplyCase{"ExtendedAfterALookAlikeKey", "\x1b[1;2R\x1b[?3;7R", Position{7, 3}, "", true},
+        ReplyCase{"ExtendedCountedFromZero", "\x1b[?0;0;1R", Position{0, 0}, "", true},
+        ReplyCase{"ExtendedPageZero", "\x1b[?12;40;0R", std::nullopt, ""},
         ReplyCase{"ExtendedUnfinished", "\x1b[?12;4", std::nullopt, ""},
         ReplyCase{"ExtendedNumberTooLong", "\x1b[?123456;1R", std::nullopt, ""}),
     newline_test::cases::by_name);
