@@ -9,8 +9,9 @@
 # library. make is named because only cmake's recommendations would bring it.
 # shellcheck disable=SC2034 # the lists are read by the scripts that source this
 build_packages=(cmake make g++ libncurses-dev)
-# The tests, the sanitizers, the fuzz targets and the manual page's checks.
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev libgtest-dev libvterm-dev pkgconf tmux screen strace
+# The tests (among them the terminals that run inside tmux: GNU screen and
+# dvtm), the sanitizers, the fuzz targets and the manual page's checks.
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev libgtest-dev libvterm-dev pkgconf tmux screen dvtm strace
   man-db groff-base python3)
 # The end-to-end cases on X11 terminal emulators: a virtual X server, the X
 # libraries the harness talks to it through (XTEST for key presses), the
