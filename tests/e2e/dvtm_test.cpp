@@ -80,10 +80,6 @@ const StartCase starts[] = {
     {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
 };
 
-// No argument: the console route places and sends each character by itself.
-// An argument: each write is composed first.
-const std::vector<std::vector<std::string>> both_paths = {{}, {"composed"}};
-
 std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM"};
@@ -99,21 +95,17 @@ TEST_P(InsideDvtm, FinishedScreenIsLaidOutAlikeOnBothPaths)
     const StartCase& c = GetParam();
     const Screen expected = c.start_row == c.size.rows ? from_bottom(c.layout, c.size, {})
                                                        : from_row(c.layout, c.size, c.start_row);
-    std::vector<Screen> finished(both_paths.size());
-    for (std::size_t path = 0; path < both_paths.size(); ++path) {
-        SCOPED_TRACE(path == 0 ? "no argument" : "one argument");
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         TmuxPane pane(c.size);
         const std::string term_file = shell_quoted(pane.file("term"));
-        pane.start({.command = newline_test(both_paths[path]),
+        pane.start({.command = newline_test(arguments),
                     .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
                     .inside = inside_dvtm});
-        finish_run(pane, enter_at_both_pauses, 0, expected, finished[path]);
+        finish_run(pane, enter_at_both_pauses, 0, expected, finished);
         if (HasFatalFailure())
             return;
         EXPECT_EQ(read_file(pane.file("term")), "dvtm-256color");
-        EXPECT_TRUE(same_screen(expected, finished[path]));
-    }
-    EXPECT_EQ(finished[0], finished[1]);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Dvtm, InsideDvtm, testing::ValuesIn(starts), cases::by_name);
