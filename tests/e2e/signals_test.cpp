@@ -6,8 +6,11 @@
 #include "program.h"
 #include "tmux_pane.h"
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/wait.h>
 
 namespace newline_test::e2e {
 namespace {
@@ -258,14 +261,32 @@ TEST_P(KilledJob, EndsByTheSignal)
         pane.send_keys({c.stop_key});
         ASSERT_TRUE(eventually([&] { return program.state() == 'T'; }));
     }
+    // As a user would, killed once the shell has told that the job stopped:
+    // before, the shell takes it for running and sends no SIGCONT.
+    ASSERT_TRUE(eventually([&] {
+        pane.type("jobs");
+        pane.send_keys({"Enter"});
+        return pane.wait_for([](const Screen& s) { return s.find_first("Stopped").has_value(); },
+                             std::chrono::milliseconds(500));
+    })) << pane.last();
     pane.type("kill %1");
     pane.send_keys({"Enter"});
-    // Ended, whether or not the shell has collected it yet.
-    ASSERT_TRUE(eventually([&] { return program.state() == 0 || program.state() == 'Z'; }))
+    // Ended by the signal. Until the shell has collected the job, which bash
+    // may put off for seconds, its wait status tells; once collected, the
+    // shell does.
+    std::optional<int> status;
+    ASSERT_TRUE(eventually([&] { return (status = program.ended_with()) || program.state() == 0; }))
         << "still " << program.state() << pane.with_history();
-    pane.type("jobs");
-    pane.send_keys({"Enter"});
-    EXPECT_TRUE(pane.wait_for([](const Screen& s) { return s.find_first("Terminated").has_value(); })) << pane.last();
+    if (status) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+        return;
+    }
+    EXPECT_TRUE(eventually([&] {
+        pane.type("jobs");
+        pane.send_keys({"Enter"});
+        return pane.wait_for([](const Screen& s) { return s.find_first("Terminated").has_value(); },
+                             std::chrono::milliseconds(500));
+    })) << pane.last();
 }
 
 INSTANTIATE_TEST_SUITE_P(
