@@ -45,7 +45,10 @@ if [ ! -d "$tests/wineprefix" ]; then
     echo "the wine prefix could not be made" >&2
     exit 1
   fi
+  # Ended, and waited for: a server still on its way out would refuse the
+  # session's server below.
   prefix_server -k || true
+  prefix_server -w || true
 fi
 # Wine's own processes (services.exe, explorer.exe and the rest) start with
 # the first program of a session and keep that program's standard streams
@@ -54,7 +57,14 @@ fi
 # has ended, and times out under load. So the session is started here, on
 # /dev/null, with a server that stays until the stage ends it; nothing of
 # the run outlives the stage.
-prefix_server -p
+if ! prefix_server -p; then
+  echo "the wine server of $tests/wineprefix could not be started" >&2
+  exit 1
+fi
 trap 'prefix_server -k || true' EXIT
-"$tests/wine.sh" wineboot </dev/null >/dev/null 2>&1
+if ! "$tests/wine.sh" wineboot </dev/null >>"$tests/wineboot.log" 2>&1; then
+  cat "$tests/wineboot.log" >&2
+  echo "the wine session could not be started" >&2
+  exit 1
+fi
 ctest --test-dir "$tests" --output-on-failure -j "$jobs"
