@@ -142,6 +142,19 @@ protected:
         ASSERT_TRUE(pauses.reach_next());
     }
 
+    // Asks the shell for its jobs until it tells `word` of one: bash tells
+    // a job's change once it has noticed it, which may take more than one
+    // prompt.
+    bool jobs_tell(const std::string& word)
+    {
+        return eventually([&] {
+            pane.type("jobs");
+            pane.send_keys({"Enter"});
+            return pane.wait_for([&](const Screen& s) { return s.find_first(word).has_value(); },
+                                 std::chrono::milliseconds(500));
+        });
+    }
+
     TmuxPane pane{{80, 25}};
     ProcessView program{0};
     Pauses pauses{program};
@@ -237,6 +250,19 @@ protected:
             ASSERT_TRUE(eventually([&] { return program.state() == state; })) << pane.with_history();
     }
 
+    // Asks the shell for its jobs until it tells `word` of one: bash tells
+    // a job's change once it has noticed it, which may take more than one
+    // prompt.
+    bool jobs_tell(const std::string& word)
+    {
+        return eventually([&] {
+            pane.type("jobs");
+            pane.send_keys({"Enter"});
+            return pane.wait_for([&](const Screen& s) { return s.find_first(word).has_value(); },
+                                 std::chrono::milliseconds(500));
+        });
+    }
+
     TmuxPane pane{{80, 25}};
     ProcessView program{0};
     Pauses pauses{program};
@@ -263,12 +289,7 @@ TEST_P(KilledJob, EndsByTheSignal)
     }
     // As a user would, killed once the shell has told that the job stopped:
     // before, the shell takes it for running and sends no SIGCONT.
-    ASSERT_TRUE(eventually([&] {
-        pane.type("jobs");
-        pane.send_keys({"Enter"});
-        return pane.wait_for([](const Screen& s) { return s.find_first("Stopped").has_value(); },
-                             std::chrono::milliseconds(500));
-    })) << pane.last();
+    ASSERT_TRUE(jobs_tell("Stopped")) << pane.last();
     pane.type("kill %1");
     pane.send_keys({"Enter"});
     // Ended by the signal. Until the shell has collected the job, which bash
@@ -281,12 +302,7 @@ TEST_P(KilledJob, EndsByTheSignal)
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
         return;
     }
-    EXPECT_TRUE(eventually([&] {
-        pane.type("jobs");
-        pane.send_keys({"Enter"});
-        return pane.wait_for([](const Screen& s) { return s.find_first("Terminated").has_value(); },
-                             std::chrono::milliseconds(500));
-    })) << pane.last();
+    EXPECT_TRUE(jobs_tell("Terminated")) << pane.last();
 }
 
 INSTANTIATE_TEST_SUITE_P(
