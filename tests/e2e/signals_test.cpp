@@ -142,19 +142,6 @@ protected:
         ASSERT_TRUE(pauses.reach_next());
     }
 
-    // Asks the shell for its jobs until it tells `word` of one: bash tells
-    // a job's change once it has noticed it, which may take more than one
-    // prompt.
-    bool jobs_tell(const std::string& word)
-    {
-        return eventually([&] {
-            pane.type("jobs");
-            pane.send_keys({"Enter"});
-            return pane.wait_for([&](const Screen& s) { return s.find_first(word).has_value(); },
-                                 std::chrono::milliseconds(500));
-        });
-    }
-
     TmuxPane pane{{80, 25}};
     ProcessView program{0};
     Pauses pauses{program};
