@@ -87,8 +87,9 @@ termios key_settings()
 }
 
 // The user's settings, except that nothing is echoed: a late answer, or
-// the rest of one cut at the deadline, never shows on the screen. Keys
-// typed meanwhile are shown when a pause reads them.
+// the rest of one cut at the deadline, never shows on the screen, nor do
+// keys given back at exit. Keys typed meanwhile are shown when a pause
+// reads them.
 termios late_answer_settings()
 {
     termios settings = line_settings::users();
@@ -318,11 +319,10 @@ void give_back_input()
     }
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
+    // Echo is off: the keys were shown when they were typed.
     const std::string keys = conversation.typed().take_all();
-    termios unechoed_settings = line_settings::users();
-    unechoed_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     if (can_give_back && !keys.empty() && line_settings::wait_for_foreground() &&
-        line_settings::change(unechoed_settings)) {
+        line_settings::change(late_answer_settings())) {
         for (const char key : keys) {
             if (ioctl(terminal::descriptor(), TIOCSTI, &key) != 0)
                 break;
