@@ -1,9 +1,9 @@
-// Standard input in text mode, read a character at a time from a buffer.
-#include "textio.h"
+// Standard input's source on Unix: the terminal's line reads, or plain
+// reads of a file or pipe.
+#include "standard_input.h"
 
 #include "cursor_question.h"
 #include "line_settings.h"
-#include "text_input.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -11,11 +11,7 @@
 
 namespace dos {
 
-static_assert(end_of_file == text_input::InputBuffer::end_of_input);
-
 namespace {
-
-text_input::InputBuffer buffer;
 
 enum class Source { unexamined, terminal, other };
 Source source = Source::unexamined;
@@ -52,7 +48,9 @@ bool input_ready()
     return poll(&p, 1, 0) > 0;
 }
 
-long read_standard_input(char* into, std::size_t room)
+} // namespace
+
+long standard_input::read(char* into, std::size_t room)
 {
     // What is typed meanwhile, and the echo of it, show in the terminal's
     // own colours; a file or a pipe with something in it takes no wait.
@@ -67,24 +65,9 @@ long read_standard_input(char* into, std::size_t room)
 
 // A 0x1A typed at a terminal is an ordinary character: there Ctrl-D ends
 // the input and Ctrl-Z suspends the program.
-bool ctrl_z_ends()
+bool standard_input::ctrl_z_ends()
 {
     return examined_source() != Source::terminal;
-}
-
-} // namespace
-
-int _fgetc()
-{
-    return buffer.refill(read_standard_input, ctrl_z_ends());
-}
-
-// What is left of the last refill first; then a refill, as _fgetc makes it.
-int getchar()
-{
-    if (const auto next = buffer.left_over())
-        return *next;
-    return _fgetc();
 }
 
 } // namespace dos

@@ -1,21 +1,15 @@
-// Standard input in text mode, read a character at a time from a buffer.
-// At the console a refill is one line of the console's own line input,
-// edited and echoed by the console; a Ctrl-Z ends the input there as in a
-// file.
-#include "textio.h"
+// Standard input's source on Windows: at the console a refill is one line
+// of the console's own line input, edited and echoed by the console, and a
+// Ctrl-Z ends the input there as in a file; otherwise plain reads.
+#include "standard_input.h"
 
 #include "console_modes.h"
-#include "text_input.h"
 
 #include <windows.h>
 
 namespace dos {
 
-static_assert(end_of_file == text_input::InputBuffer::end_of_input);
-
 namespace {
-
-text_input::InputBuffer buffer;
 
 HANDLE input()
 {
@@ -62,26 +56,14 @@ bool is_console(HANDLE handle)
 
 } // namespace
 
-namespace {
-
-long read_standard_input(char* into, std::size_t room)
+long standard_input::read(char* into, std::size_t room)
 {
     return is_console(input()) ? read_console_line(into, room) : read_other(into, room);
 }
 
-} // namespace
-
-int _fgetc()
+bool standard_input::ctrl_z_ends()
 {
-    return buffer.refill(read_standard_input, true);
-}
-
-// What is left of the last refill first; then a refill, as _fgetc makes it.
-int getchar()
-{
-    if (const auto next = buffer.left_over())
-        return *next;
-    return _fgetc();
+    return true;
 }
 
 } // namespace dos

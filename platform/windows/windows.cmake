@@ -5,22 +5,22 @@
 # uses of the platform, so its object is linked into every program that
 # links the platform, not left in the archive for the linker to skip.
 add_library(platform_startup OBJECT
-  ${CMAKE_CURRENT_LIST_DIR}/windows/startup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows/command_line.cpp)
-target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR}/windows)
+  ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp)
+target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(platform_startup PRIVATE platform_core)
 
 # The platform the program runs on: console library, console modes,
 # standard streams, start-up and exit. A program sees the headers in
 # include/ and nothing else: the core and the edge are private.
 add_library(platform STATIC
-  ${platform_on_supplied_devices}
-  ${CMAKE_CURRENT_LIST_DIR}/windows/conio.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows/console_modes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows/standard_input.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows/standard_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows/write_fully.cpp)
-target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/windows)
+  ${platform_library_sources}
+  ${CMAKE_CURRENT_LIST_DIR}/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_modes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_fully.cpp)
+target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 # The headers in include/ need inline variables.
 target_compile_features(platform PUBLIC cxx_std_17)
 target_link_libraries(platform PRIVATE platform_core

@@ -10,8 +10,8 @@ if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
                       "(Debian's libncurses-dev): scripts/run.sh installs it and builds, or "
                       "run: sudo apt-get install libncurses-dev")
 endif()
-add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/unix/terminal_description.cpp)
-target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR}/unix PRIVATE ${TERMINFO_INCLUDE_DIR})
+add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/terminal_description.cpp)
+target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${TERMINFO_INCLUDE_DIR})
 target_link_libraries(terminal_description PUBLIC platform_core PRIVATE ${TERMINFO_LIBRARY})
 newline_test_settings(terminal_description)
 
@@ -19,10 +19,10 @@ newline_test_settings(terminal_description)
 # uses of the platform, so its object is linked into every program that
 # links the platform, not left in the archive for the linker to skip.
 add_library(platform_startup OBJECT
-  ${CMAKE_CURRENT_LIST_DIR}/unix/startup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/command_line.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/runtime_errors.cpp)
-target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR}/unix)
+  ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_errors.cpp)
+target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(platform_startup PRIVATE platform_core)
 newline_test_settings(platform_startup)
 
@@ -30,16 +30,16 @@ newline_test_settings(platform_startup)
 # the terminal device, start-up and exit. A program sees the headers in
 # include/ and nothing else: the core and the edge are private.
 add_library(platform STATIC
-  ${platform_on_supplied_devices}
-  ${CMAKE_CURRENT_LIST_DIR}/unix/conio.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_question.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/cursor_tracking.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/line_settings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/standard_input.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/standard_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/terminal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unix/write_fully.cpp)
-target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/unix)
+  ${platform_library_sources}
+  ${CMAKE_CURRENT_LIST_DIR}/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cursor_question.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cursor_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_fully.cpp)
+target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 # The headers in include/ need inline variables.
 target_compile_features(platform PUBLIC cxx_std_17)
 target_link_libraries(platform PRIVATE platform_core terminal_description

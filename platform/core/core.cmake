@@ -22,12 +22,4 @@ add_library(platform_core STATIC
 target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_features(platform_core PUBLIC cxx_std_20)
 
-# The console library and standard output as every system has them, on the
-# screen and the device that each system supplies (console_library.h,
-# standard_output.h). They are built into each system's `platform`, the
-# library of those suppliers, so that the linker finds them there in
-# whichever order it meets the two.
-set(platform_on_supplied_devices
-  ${CMAKE_CURRENT_LIST_DIR}/console_library.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp)
 target_compile_definitions(platform_core PRIVATE NEWLINE_TEST_VERSION="${PROJECT_VERSION}")
