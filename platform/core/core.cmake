@@ -8,6 +8,7 @@ add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console_core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conversation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/failure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_and_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plain_encoder.cpp
