@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace dos::text_output {
@@ -44,7 +46,7 @@ struct FakeDevice {
     bool character = false;
     int examined = 0;
     int fail_from = 0;
-    int failure = 0;
+    std::error_code failure;
 };
 FakeDevice fake;
 
@@ -54,12 +56,12 @@ bool fake_is_character()
     return fake.character;
 }
 
-int fake_write(std::string_view bytes)
+std::error_code fake_write(std::string_view bytes)
 {
     if (fake.fail_from != 0 && static_cast<int>(written.size()) + 1 >= fake.fail_from)
         return fake.failure;
     record(bytes);
-    return 0;
+    return {};
 }
 
 class StreamTest : public testing::Test {
@@ -119,14 +121,15 @@ TEST_F(StreamTest, FirstErrorStopsTheWrites)
 {
     fake.character = true;
     fake.fail_from = 2;
-    fake.failure = 28;
+    const std::error_code full_disk(ENOSPC, std::generic_category());
+    fake.failure = full_disk;
     EXPECT_EQ(print("a"), 1);
-    EXPECT_EQ(stream.error(), 0);
+    EXPECT_FALSE(stream.error());
     EXPECT_EQ(print("b"), 1);
-    EXPECT_EQ(stream.error(), 28);
-    fake.failure = 5;
+    EXPECT_EQ(stream.error(), full_disk);
+    fake.failure = std::error_code(EIO, std::generic_category());
     EXPECT_EQ(print("c"), 1);
-    EXPECT_EQ(stream.error(), 28);
+    EXPECT_EQ(stream.error(), full_disk);
     EXPECT_EQ(written, (std::vector<std::string>{"a"}));
 }
 
