@@ -65,8 +65,8 @@ std::vector<std::string> command_line_words()
 void answer_help_or_version(const std::vector<std::string>& words)
 {
     const std::vector<std::string_view> after_name(words.begin() + 1, words.end());
-    const auto answer = help_and_version::answer(
-        after_name, {program_identity.name, program_identity.version, program_identity.about, program_identity.see_also});
+    const auto answer = help_and_version::answer(after_name, {program_identity.name, program_identity.version,
+                                                              program_identity.about, program_identity.see_also});
     if (!answer)
         return;
     if (const std::error_code error =
