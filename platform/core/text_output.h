@@ -69,7 +69,7 @@ public:
 
     // Returns the characters produced, before CRs are added; -1, with
     // nothing written, for a format that cannot be made.
-    int print(const char* format, va_list arguments);
+    [[nodiscard]] int print(const char* format, va_list arguments);
     // Writes out what the buffer still holds.
     void flush();
     // The first write's failure; nothing while none failed.
