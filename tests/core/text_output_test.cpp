@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,6 +78,13 @@ protected:
         return print_formatted("%s", text);
     }
 
+    // A wide character through %lc, which the C locale makes into a byte
+    // only below 0x80.
+    int print_wide(wchar_t character)
+    {
+        return print_formatted("%lc", static_cast<wint_t>(character));
+    }
+
     Stream stream{{fake_is_character, fake_write}};
 
 private:
@@ -131,6 +139,17 @@ TEST_F(StreamTest, FirstErrorStopsTheWrites)
     EXPECT_EQ(print("c"), 1);
     EXPECT_EQ(stream.error(), full_disk);
     EXPECT_EQ(written, (std::vector<std::string>{"a"}));
+}
+
+// A text that cannot be made is neither written nor a write's failure: the
+// exit status tells only of what standard output refused.
+TEST_F(StreamTest, TextThatCannotBeMadeIsNotWritten)
+{
+    fake.character = true;
+    EXPECT_EQ(print_wide(L'\u263A'), -1);
+    EXPECT_EQ(print_wide(L'a'), 1);
+    EXPECT_EQ(written, (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(stream.error());
 }
 
 } // namespace
