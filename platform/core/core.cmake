@@ -22,5 +22,3 @@ add_library(platform_core STATIC
 # sees only the headers in include/.
 target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_features(platform_core PUBLIC cxx_std_20)
-
-target_compile_definitions(platform_core PRIVATE NEWLINE_TEST_VERSION="${PROJECT_VERSION}")

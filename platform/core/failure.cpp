@@ -9,7 +9,7 @@ namespace {
 
 class FailureCategory final : public std::error_category {
 public:
-    const char* name() const noexcept override { return "newline-test"; }
+    const char* name() const noexcept override { return "platform"; }
 
     std::string message(int value) const override
     {

@@ -4,36 +4,44 @@ namespace dos::help_and_version {
 
 namespace {
 
-constexpr std::string_view usage =
-    "Usage: newline-test [ARGUMENT]...\n"
-    "  or:  newline-test --help | -h\n"
-    "  or:  newline-test --version\n"
-    "Shows, side by side, how console output (cprintf) and standard output\n"
-    "(printf) treat line feed and carriage return.\n"
-    "\n"
-    "With no argument the console output places each character by itself;\n"
-    "with any argument it composes each write. The run stops twice and shows\n"
-    "no prompt: press Enter each time.\n"
-    "\n"
-    "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n"
-    "Each of these only as the only argument; any other argument starts a run.\n"
-    "\n"
-    "The manual page is man/newline-test.1 in the source tree, and\n"
-    "newline-test(1) once installed.\n";
-
-constexpr std::string_view version_line = "newline-test " NEWLINE_TEST_VERSION "\n";
+std::string usage(const Program& program)
+{
+    std::string text;
+    const auto line = [&](std::string_view start, std::string_view rest) {
+        text += start;
+        text += program.name;
+        text += rest;
+    };
+    line("Usage: ", " [ARGUMENT]...\n");
+    line("  or:  ", " --help | -h\n");
+    line("  or:  ", " --version\n");
+    text += program.about;
+    text += "\n"
+            "  -h, --help     show this text and exit\n"
+            "      --version  show the version and exit\n"
+            "Each of these only as the only argument; any other argument starts a run.\n";
+    if (!program.see_also.empty()) {
+        text += '\n';
+        text += program.see_also;
+    }
+    return text;
+}
 
 } // namespace
 
-std::optional<std::string_view> answer(std::span<const std::string_view> words)
+std::optional<std::string> answer(std::span<const std::string_view> words, const Program& program)
 {
     if (words.size() != 1)
         return std::nullopt;
     if (words[0] == "--help" || words[0] == "-h")
-        return usage;
-    if (words[0] == "--version")
-        return version_line;
+        return usage(program);
+    if (words[0] == "--version") {
+        std::string line(program.name);
+        line += ' ';
+        line += program.version;
+        line += '\n';
+        return line;
+    }
     return std::nullopt;
 }
 

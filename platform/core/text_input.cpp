@@ -24,14 +24,15 @@ std::optional<int> InputBuffer::left_over()
 int InputBuffer::refill(Read read, bool ctrl_z_ends)
 {
     while (!ended_for_good_) {
-        const long n = read(bytes_, size);
-        if (n == 0)
-            return end_of_input; // the next call tries again
-        if (n < 0) {
+        const Outcome<std::size_t> n = read(bytes_, size);
+        if (!n) {
+            // Nothing tells standard input's failures but the end of input.
             ended_for_good_ = true;
             break;
         }
-        const Block block = translate(bytes_, static_cast<std::size_t>(n), ctrl_z_ends);
+        if (n.value == 0)
+            return end_of_input; // the next call tries again
+        const Block block = translate(bytes_, n.value, ctrl_z_ends);
         ended_for_good_ = block.ended;
         next_ = 0;
         filled_ = block.length;

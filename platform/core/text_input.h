@@ -2,6 +2,8 @@
 // the buffer they are taken from.
 #pragma once
 
+#include "failure.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -27,8 +29,8 @@ public:
     static constexpr std::size_t size = 512;
     static constexpr int end_of_input = -1;
     // Reads up to `room` bytes into `into`: how many, 0 at the input's end
-    // (the next read tries again), less than 0 on an error (for good).
-    using Read = long (*)(char* into, std::size_t room);
+    // (the next read tries again), or a failure (which ends it for good).
+    using Read = Outcome<std::size_t> (*)(char* into, std::size_t room);
 
     // The next character (0 to 255) left from the last refill; nothing
     // when all of it has been taken.

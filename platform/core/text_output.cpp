@@ -18,7 +18,10 @@ std::string with_cr_before_lf(std::string_view text)
 
 int Stream::print(const char* format, va_list arguments)
 {
-    const std::string text = format_text(format, arguments);
+    const Outcome<std::string> formatted = format_text(format, arguments);
+    if (!formatted)
+        return -1;
+    const std::string& text = formatted.value;
     if (kind_ == Kind::unexamined)
         kind_ = device_.is_character() ? Kind::character : Kind::other;
     if (kind_ == Kind::character)
@@ -33,10 +36,21 @@ void Stream::flush()
     buffer_.flush([this](std::string_view bytes) { write_out(bytes); });
 }
 
+std::error_code Stream::error() const
+{
+    if (!first_error_category_)
+        return {};
+    return {first_error_, *first_error_category_};
+}
+
 void Stream::write_out(std::string_view bytes)
 {
-    if (first_error_ == 0 && !bytes.empty())
-        first_error_ = device_.write(bytes);
+    if (first_error_category_ || bytes.empty())
+        return;
+    if (const std::error_code error = device_.write(bytes)) {
+        first_error_ = error.value();
+        first_error_category_ = &error.category();
+    }
 }
 
 } // namespace dos::text_output

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace dos::text_output {
 
@@ -60,17 +61,19 @@ public:
     struct Device {
         // Whether standard output takes each write at once.
         bool (*is_character)();
-        // Writes bytes out whole; 0, or the error number of the failure.
-        int (*write)(std::string_view bytes);
+        // Writes bytes out whole; nothing, or why not.
+        std::error_code (*write)(std::string_view bytes);
     };
 
     constexpr explicit Stream(Device device) : device_(device) {}
 
-    // Returns the characters produced, before CRs are added.
-    int print(const char* format, va_list arguments);
+    // Returns the characters produced, before CRs are added; -1, with
+    // nothing written, for a format that cannot be made.
+    [[nodiscard]] int print(const char* format, va_list arguments);
     // Writes out what the buffer still holds.
     void flush();
-    int error() const { return first_error_; }
+    // The first write's failure; nothing while none failed.
+    [[nodiscard]] std::error_code error() const;
 
 private:
     enum class Kind { unexamined, character, other };
@@ -80,7 +83,11 @@ private:
     Device device_;
     Kind kind_ = Kind::unexamined;
     Buffer buffer_;
+    // The first failure in its parts: a std::error_code cannot be
+    // constant-initialised, and the stream must be ready before any
+    // constructor runs.
     int first_error_ = 0;
+    const std::error_category* first_error_category_ = nullptr;
 };
 
 } // namespace dos::text_output

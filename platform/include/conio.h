@@ -14,7 +14,8 @@ void textattr(int attribute);
 
 // Writes formatted text at the cursor: LF moves one row down keeping the
 // column, CR returns to the left column, the last column wraps at once and
-// the bottom row scrolls. Returns the number of characters produced.
+// the bottom row scrolls. Returns the number of characters produced, or -1,
+// with nothing written, when the arguments cannot be formatted.
 [[gnu::format(printf, 1, 2)]] int cprintf(const char* format, ...);
 
 } // namespace dos

@@ -7,7 +7,8 @@ inline constexpr int end_of_file = -1;
 
 // Formatted output to standard output, each LF sent as CR LF: unbuffered on
 // a character device, otherwise kept in a 512-byte buffer until it is full or
-// the program ends. Returns the characters produced, before CRs are added.
+// the program ends. Returns the characters produced, before CRs are added,
+// or -1, with nothing written, when the arguments cannot be formatted.
 [[gnu::format(printf, 1, 2)]] int printf(const char* format, ...);
 
 // The next character of standard input (0 to 255), or end_of_file.

@@ -22,10 +22,12 @@ int cprintf(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = format_text(format, arguments);
+    const Outcome<std::string> text = format_text(format, arguments);
     va_end(arguments);
-    console_library::write(text);
-    return static_cast<int>(text.size());
+    if (!text)
+        return -1;
+    console_library::write(text.value);
+    return static_cast<int>(text.value.size());
 }
 
 } // namespace dos

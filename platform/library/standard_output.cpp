@@ -28,7 +28,7 @@ void flush()
     stream.flush();
 }
 
-int error()
+std::error_code error()
 {
     return stream.error();
 }

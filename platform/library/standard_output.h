@@ -4,19 +4,20 @@
 #pragma once
 
 #include <string_view>
+#include <system_error>
 
 namespace dos::standard_output {
 
 // Writes out what the buffer still holds.
 void flush();
 
-// The error number of the first write that failed, 0 when none did.
-int error();
+// The failure of the first write that failed; nothing while none did.
+[[nodiscard]] std::error_code error();
 
 // Supplied by each system: whether standard output is a character device,
 // asked once, at the first write, ...
 bool is_character_device();
-// ... and a write of bytes out whole: 0, or the error number of the failure.
-int write(std::string_view bytes);
+// ... and a write of bytes out whole: nothing, or why not.
+[[nodiscard]] std::error_code write(std::string_view bytes);
 
 } // namespace dos::standard_output

@@ -1,6 +1,8 @@
 // The two questions a Unix user asks a program before running it.
 #pragma once
 
+#include <system_error>
+
 namespace dos {
 
 // When the only word after the program's name is --help or -h, writes the
@@ -12,6 +14,6 @@ void answer_help_or_version(int argc, char** argv);
 
 // The line on standard error that tells that standard output failed with
 // `error`, for the answer above and for the run's end alike.
-void tell_standard_output_error(int error);
+void tell_standard_output_error(std::error_code error);
 
 } // namespace dos

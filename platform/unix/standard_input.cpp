@@ -50,17 +50,22 @@ bool input_ready()
 
 } // namespace
 
-long standard_input::read(char* into, std::size_t room)
+Outcome<std::size_t> standard_input::read(char* into, std::size_t room)
 {
     // What is typed meanwhile, and the echo of it, show in the terminal's
     // own colours; a file or a pipe with something in it takes no wait.
+    long n = 0;
     if (examined_source() == Source::terminal) {
         line_settings::end_colours();
-        return cursor_question::read_line(into, room, read_stdin);
+        n = cursor_question::read_line(into, room, read_stdin);
+    } else {
+        if (!input_ready())
+            line_settings::end_colours();
+        n = read_stdin(into, room);
     }
-    if (!input_ready())
-        line_settings::end_colours();
-    return read_stdin(into, room);
+    if (n < 0)
+        return {0, last_system_error()};
+    return {static_cast<std::size_t>(n), {}};
 }
 
 // A 0x1A typed at a terminal is an ordinary character: there Ctrl-D ends

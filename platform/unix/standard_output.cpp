@@ -26,12 +26,12 @@ bool is_character_device()
     return true;
 }
 
-int write(std::string_view bytes)
+std::error_code write(std::string_view bytes)
 {
     // Standard output shows in the terminal's own colours.
     if (terminal)
         line_settings::end_colours();
-    const int error = write_fully(STDOUT_FILENO, bytes);
+    const std::error_code error = write_fully(STDOUT_FILENO, bytes);
     if (terminal)
         cursor_tracking::note_shown(bytes);
     return error;

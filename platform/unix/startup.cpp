@@ -110,7 +110,7 @@ void end_run()
     line_settings::end_colours();
     cursor_question::give_back_input();
     standard_output::flush();
-    if (const int error = standard_output::error()) {
+    if (const std::error_code error = standard_output::error()) {
         terminal::end_console_line_on_standard_error();
         tell_standard_output_error(error);
         _exit(1);

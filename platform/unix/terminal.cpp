@@ -68,7 +68,7 @@ bool send(std::string_view bytes)
     open_device();
     if (!bytes.empty())
         console_line_open = bytes.back() != '\n';
-    return write_fully(fd, bytes) == 0;
+    return !write_fully(fd, bytes);
 }
 
 void end_console_line_on_standard_error()

@@ -1,12 +1,14 @@
 #include "write_fully.h"
 
+#include "failure.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
 namespace dos {
 
-int write_fully(int fd, std::string_view bytes)
+std::error_code write_fully(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -15,14 +17,16 @@ int write_fully(int fd, std::string_view bytes)
         if (n < 0 && errno == EAGAIN) {
             pollfd p{fd, POLLOUT, 0};
             if (poll(&p, 1, -1) < 0 && errno != EINTR)
-                return errno;
+                return last_system_error();
             continue;
         }
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
+        if (n < 0)
+            return last_system_error();
+        if (n == 0)
+            return Failure::short_write;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return 0;
+    return {};
 }
 
 } // namespace dos

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <string_view>
+#include <system_error>
 
 namespace dos {
 
 // Writes all of `bytes` to `fd`, going on after a signal and waiting where
-// the descriptor was left non-blocking. Returns 0, or the error number of
-// the write that failed (EIO for one that wrote nothing) or of the wait.
-int write_fully(int fd, std::string_view bytes);
+// the descriptor was left non-blocking. Returns nothing, or the error of the
+// write that failed (`Failure::short_write` for one that wrote nothing) or
+// of the wait.
+[[nodiscard]] std::error_code write_fully(int fd, std::string_view bytes);
 
 } // namespace dos

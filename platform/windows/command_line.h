@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace dos {
@@ -21,6 +22,6 @@ void answer_help_or_version(const std::vector<std::string>& words);
 
 // The line on standard error that tells that standard output failed with
 // `error`, for the answer above and for the run's end alike.
-void tell_standard_output_error(int error);
+void tell_standard_output_error(std::error_code error);
 
 } // namespace dos

@@ -25,7 +25,9 @@ using console_library::window;
 // column 0 at CR and wraps at its right edge, wherever the visible window
 // stands across a wider buffer, and both routes share one cursor and one
 // line. The window's origin in the buffer moves down when a scroll can keep
-// what leaves its top row.
+// what leaves its top row. What the buffer does not take is lost, as on a
+// screen, whose video memory tells no program of a failed write: the
+// results of these writes are left unread.
 class ScreenBuffer final : public console::ScreenEffects {
 public:
     ScreenBuffer(HANDLE buffer, const CONSOLE_SCREEN_BUFFER_INFO& info, bool each_character)
@@ -39,12 +41,12 @@ public:
         if (each_character_) {
             // As the BIOS does it: the cursor goes to the cell, then the
             // character and its attribute are written there.
-            SetConsoleCursorPosition(buffer_, cell);
+            static_cast<void>(SetConsoleCursorPosition(buffer_, cell));
             const WCHAR character = glyph;
             const WORD cell_attribute = attribute;
             DWORD written = 0;
-            WriteConsoleOutputCharacterW(buffer_, &character, 1, cell, &written);
-            WriteConsoleOutputAttribute(buffer_, &cell_attribute, 1, cell, &written);
+            static_cast<void>(WriteConsoleOutputCharacterW(buffer_, &character, 1, cell, &written));
+            static_cast<void>(WriteConsoleOutputAttribute(buffer_, &cell_attribute, 1, cell, &written));
             return;
         }
         CHAR_INFO composed{};
@@ -86,14 +88,14 @@ public:
             return;
         }
         const SMALL_RECT below_top{0, 1, static_cast<SHORT>(buffer_size_.X - 1), window_.Bottom};
-        ScrollConsoleScreenBufferW(buffer_, &below_top, nullptr, COORD{0, 0}, &blank);
+        static_cast<void>(ScrollConsoleScreenBufferW(buffer_, &below_top, nullptr, COORD{0, 0}, &blank));
     }
 
     // The write ends with the cursor at `cursor`, all of it in the buffer.
     void end_write(console::Position cursor)
     {
         write_composed();
-        SetConsoleCursorPosition(buffer_, cell_of(cursor));
+        static_cast<void>(SetConsoleCursorPosition(buffer_, cell_of(cursor)));
     }
 
 private:
@@ -112,8 +114,8 @@ private:
         const COORD row_start{0, window_.Bottom};
         const auto cells = static_cast<DWORD>(buffer_size_.X);
         DWORD filled = 0;
-        FillConsoleOutputCharacterW(buffer_, L' ', cells, row_start, &filled);
-        FillConsoleOutputAttribute(buffer_, attribute, cells, row_start, &filled);
+        static_cast<void>(FillConsoleOutputCharacterW(buffer_, L' ', cells, row_start, &filled));
+        static_cast<void>(FillConsoleOutputAttribute(buffer_, attribute, cells, row_start, &filled));
     }
 
     void write_composed()
@@ -121,7 +123,7 @@ private:
         for (Run& run : runs_) {
             const SHORT length = static_cast<SHORT>(run.cells.size());
             SMALL_RECT region{run.start.X, run.start.Y, static_cast<SHORT>(run.start.X + length - 1), run.start.Y};
-            WriteConsoleOutputW(buffer_, run.cells.data(), COORD{length, 1}, COORD{0, 0}, &region);
+            static_cast<void>(WriteConsoleOutputW(buffer_, run.cells.data(), COORD{length, 1}, COORD{0, 0}, &region));
         }
         runs_.clear();
     }
@@ -141,8 +143,9 @@ void write_plain(const std::string& text)
     console::PlainEncoder encoder(window.size, window.cursor);
     window.write(text, encoder);
     encoder.end_write(window.cursor, window.attribute);
-    // What cannot be written is lost, as on a screen.
-    write_fully(GetStdHandle(STD_ERROR_HANDLE), encoder.take());
+    // What cannot be written is lost, as on a screen; the run's exit status
+    // tells only of standard output.
+    static_cast<void>(write_fully(GetStdHandle(STD_ERROR_HANDLE), encoder.take()));
 }
 
 // A cursor outside the visible window (the view was scrolled away from it,

@@ -24,7 +24,8 @@ bool ending = false;
 void put_back(Saved& s)
 {
     if (s.console) {
-        SetConsoleMode(s.console, s.mode);
+        // A console that refuses its own mode back has nothing else to try.
+        static_cast<void>(SetConsoleMode(s.console, s.mode));
         s.console = nullptr;
     }
 }
@@ -48,7 +49,9 @@ Needed::Needed(HANDLE console, DWORD flags)
         if (!s.console) {
             s = {console, mode};
             saved_ = &s;
-            SetConsoleMode(console, mode | flags);
+            // A console that refuses the mode shows the text in its own;
+            // the read or write goes on all the same.
+            static_cast<void>(SetConsoleMode(console, mode | flags));
             return;
         }
     }

@@ -16,7 +16,7 @@ inline constexpr DWORD as_lines = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_O
 
 // The console's active screen buffer, even when standard output is
 // redirected; invalid when the process has no console.
-HANDLE screen_buffer();
+[[nodiscard]] HANDLE screen_buffer();
 
 struct Saved;
 

@@ -4,6 +4,7 @@
 #include "standard_input.h"
 
 #include "console_modes.h"
+#include "windows_error.h"
 
 #include <windows.h>
 
@@ -19,8 +20,8 @@ HANDLE input()
 // One line typed at the console: the read returns at Enter, with the line
 // and its CR LF. A Ctrl-C or Ctrl-Break aborts the read; the control
 // handler then ends the run, and meanwhile the pause goes on waiting.
-// Returns the bytes read, 0 when the console gave none, -1 on an error.
-long read_console_line(char* into, std::size_t room)
+// Returns the bytes read, 0 when the console gave none, or the failure.
+Outcome<std::size_t> read_console_line(char* into, std::size_t room)
 {
     const console_modes::Needed line_input(input(), ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
     // The echo goes to the console's screen buffer: Enter starts a new line
@@ -33,19 +34,19 @@ long read_console_line(char* into, std::size_t room)
         if (GetLastError() == ERROR_OPERATION_ABORTED)
             continue;
         if (!done)
-            return -1;
-        return static_cast<long>(read);
+            return {0, last_windows_error()};
+        return {read, {}};
     }
 }
 
 // Up to a buffer's worth from a file or pipe. A pipe whose writer has
 // closed it is at its end, not in error.
-long read_other(char* into, std::size_t room)
+Outcome<std::size_t> read_other(char* into, std::size_t room)
 {
     DWORD read = 0;
-    if (ReadFile(input(), into, static_cast<DWORD>(room), &read, nullptr))
-        return static_cast<long>(read);
-    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    if (ReadFile(input(), into, static_cast<DWORD>(room), &read, nullptr) || GetLastError() == ERROR_BROKEN_PIPE)
+        return {read, {}};
+    return {0, last_windows_error()};
 }
 
 bool is_console(HANDLE handle)
@@ -56,7 +57,7 @@ bool is_console(HANDLE handle)
 
 } // namespace
 
-long standard_input::read(char* into, std::size_t room)
+Outcome<std::size_t> standard_input::read(char* into, std::size_t room)
 {
     return is_console(input()) ? read_console_line(into, room) : read_other(into, room);
 }

@@ -28,13 +28,13 @@ bool is_character_device()
     return character;
 }
 
-int write(std::string_view bytes)
+std::error_code write(std::string_view bytes)
 {
     if (!character)
-        return static_cast<int>(write_fully(output(), bytes));
+        return write_fully(output(), bytes);
     // Other character devices have no mode.
     const console_modes::Needed as_lines(output(), console_modes::as_lines);
-    return static_cast<int>(write_fully(output(), bytes));
+    return write_fully(output(), bytes);
 }
 
 } // namespace dos::standard_output

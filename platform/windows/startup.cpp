@@ -32,7 +32,7 @@ BOOL WINAPI on_console_event(DWORD)
 void end_run()
 {
     standard_output::flush();
-    if (const int error = standard_output::error()) {
+    if (const std::error_code error = standard_output::error()) {
         tell_standard_output_error(error);
         std::_Exit(1);
     }
@@ -45,8 +45,11 @@ struct Startup {
         const std::vector<std::string> words = command_line_words();
         _argc = static_cast<int>(words.size());
         answer_help_or_version(words);
-        SetConsoleCtrlHandler(on_console_event, TRUE);
-        std::atexit(end_run);
+        // Without the handler a Ctrl-C still ends the run, only leaving the
+        // console in the modes of the moment.
+        static_cast<void>(SetConsoleCtrlHandler(on_console_event, TRUE));
+        // The first of the 32 registrations that every C library has room for.
+        static_cast<void>(std::atexit(end_run));
     }
 } startup;
 

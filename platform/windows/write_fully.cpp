@@ -1,18 +1,21 @@
 #include "write_fully.h"
 
+#include "failure.h"
+#include "windows_error.h"
+
 namespace dos {
 
-DWORD write_fully(HANDLE handle, std::string_view bytes)
+std::error_code write_fully(HANDLE handle, std::string_view bytes)
 {
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-            return GetLastError();
+            return last_windows_error();
         if (written == 0)
-            return ERROR_WRITE_FAULT;
+            return Failure::short_write;
         bytes.remove_prefix(written);
     }
-    return 0;
+    return {};
 }
 
 } // namespace dos

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <ostream>
-
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace dos::text_input {
@@ -72,23 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"ControlsRawWithoutEchoctl", "\x01\x1b[A", false, "\x01\x1b[A"}),
     newline_test::cases::by_name);
 
-// What successive reads give: bytes, or nothing (the input's end) or an
-// error, as a size of 0 or -1 with no bytes.
+// What successive reads give: bytes, or nothing (the input's end) or a
+// failure, as a size of 0 or -1 with no bytes.
 struct ScriptedRead {
     std::string bytes;
     long result;
 };
+const Outcome<std::size_t> read_failed{0, std::make_error_code(std::errc::io_error)};
 std::vector<ScriptedRead> script;
 std::size_t reads = 0;
 
-long scripted(char* into, std::size_t room)
+Outcome<std::size_t> scripted(char* into, std::size_t room)
 {
     if (reads == script.size())
-        return -1;
+        return read_failed;
     const ScriptedRead& read = script[reads++];
-    const std::size_t length = std::min(read.bytes.size(), room);
+    if (read.result < 0)
+        return read_failed;
+    const std::size_t length = read.result > 0 ? std::min(read.bytes.size(), room) : 0;
     read.bytes.copy(into, length);
-    return read.result > 0 ? static_cast<long>(length) : read.result;
+    return {length, {}};
 }
 
 // Reads characters until `count` are taken, as getchar does: what is left

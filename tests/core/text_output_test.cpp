@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cwchar>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace dos::text_output {
@@ -44,7 +47,7 @@ struct FakeDevice {
     bool character = false;
     int examined = 0;
     int fail_from = 0;
-    int failure = 0;
+    std::error_code failure;
 };
 FakeDevice fake;
 
@@ -54,12 +57,12 @@ bool fake_is_character()
     return fake.character;
 }
 
-int fake_write(std::string_view bytes)
+std::error_code fake_write(std::string_view bytes)
 {
     if (fake.fail_from != 0 && static_cast<int>(written.size()) + 1 >= fake.fail_from)
         return fake.failure;
     record(bytes);
-    return 0;
+    return {};
 }
 
 class StreamTest : public testing::Test {
@@ -73,6 +76,13 @@ protected:
     int print(const char* text)
     {
         return print_formatted("%s", text);
+    }
+
+    // A wide character through %lc, which the C locale makes into a byte
+    // only below 0x80.
+    int print_wide(wchar_t character)
+    {
+        return print_formatted("%lc", static_cast<wint_t>(character));
     }
 
     Stream stream{{fake_is_character, fake_write}};
@@ -119,15 +129,27 @@ TEST_F(StreamTest, FirstErrorStopsTheWrites)
 {
     fake.character = true;
     fake.fail_from = 2;
-    fake.failure = 28;
+    const std::error_code full_disk(ENOSPC, std::generic_category());
+    fake.failure = full_disk;
     EXPECT_EQ(print("a"), 1);
-    EXPECT_EQ(stream.error(), 0);
+    EXPECT_FALSE(stream.error());
     EXPECT_EQ(print("b"), 1);
-    EXPECT_EQ(stream.error(), 28);
-    fake.failure = 5;
+    EXPECT_EQ(stream.error(), full_disk);
+    fake.failure = std::error_code(EIO, std::generic_category());
     EXPECT_EQ(print("c"), 1);
-    EXPECT_EQ(stream.error(), 28);
+    EXPECT_EQ(stream.error(), full_disk);
     EXPECT_EQ(written, (std::vector<std::string>{"a"}));
+}
+
+// A text that cannot be made is neither written nor a write's failure: the
+// exit status tells only of what standard output refused.
+TEST_F(StreamTest, TextThatCannotBeMadeIsNotWritten)
+{
+    fake.character = true;
+    EXPECT_EQ(print_wide(L'\u263A'), -1);
+    EXPECT_EQ(print_wide(L'a'), 1);
+    EXPECT_EQ(written, (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(stream.error());
 }
 
 } // namespace

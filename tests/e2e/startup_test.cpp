@@ -1,6 +1,7 @@
 // The start-up and exit belong to every program linked with the platform,
 // not only to one whose `main` reads `_argc`: standard output kept in the
-// buffer reaches its file at exit, in text mode, and a failed write is told.
+// buffer reaches its file at exit, in text mode, and a failed write is told
+// under that program's own name.
 #include "case_names.h"
 #include "files.h"
 #include "process.h"
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ExitCase{"OutputFileWrittenWholeInTextMode", "out", 0, "",
                              "first line\r\n\r\nafter a CR LF\r\r\n"},
                     ExitCase{"OutputFullToldAtExit", "/dev/full", 1,
-                             "newline-test: standard output: No space left on device\n", nullptr}),
+                             "main_without_argc: standard output: No space left on device\n", nullptr}),
     cases::by_name);
 
 } // namespace

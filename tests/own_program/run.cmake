@@ -1,5 +1,6 @@
 # Configures tests/own_program afresh in BUILD_DIR and checks, by CASE:
-#   one_target      `probe` builds as the only target asked for;
+#   one_target      `probe` builds as the only target asked for, and answers
+#                   --help and --version with its own name, version and text;
 #   private_headers each probe that includes a header of the core or of an
 #                   edge fails, because that header is not found.
 # Afresh, since a build left over would already hold what a target alone
@@ -19,6 +20,24 @@ if(CASE STREQUAL "one_target")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "the program alone did not build:\n${output}")
   endif()
+  # Each question, and a line its answer must hold.
+  set(answers
+    "--help|^Usage: probe \\[ARGUMENT\\]\\.\\.\\.\n"
+    "--help|\n  or:  probe --version\nProbes each public header\\.\n\n  -h, --help "
+    "--version|^probe 0\\.3\n$")
+  foreach(answer IN LISTS answers)
+    string(REPLACE "|" ";" answer "${answer}")
+    list(GET answer 0 question)
+    list(GET answer 1 expected)
+    execute_process(COMMAND ${BUILD_DIR}/probe ${question} INPUT_FILE /dev/null TIMEOUT 10
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR NOT error STREQUAL "" OR NOT output MATCHES "${expected}")
+      message(FATAL_ERROR "probe ${question}: status ${result}, standard error \"${error}\", answer:\n${output}")
+    endif()
+    if(output MATCHES "newline-test")
+      message(FATAL_ERROR "probe ${question} names newline-test:\n${output}")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "private_headers")
   foreach(private_header console_core terminal)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_including_${private_header} --parallel 2

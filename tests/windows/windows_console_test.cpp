@@ -346,13 +346,16 @@ Layout one_character(int columns)
     return echoed_at_pause_1(pause_2_takes_leftover(enter_at_each_pause(columns)), "x");
 }
 
+// A run on the console; each row of the table says only how it differs
+// from a run at the top of an 80 by 25 console in its own modes and
+// colours, Enter pressed at each pause.
 struct ConsoleCase {
     const char* name;
-    Size size; // the buffer's columns, the window's rows
-    int buffer_rows;
-    int start_row;
-    std::string_view prompt;
-    Layout (*layout)(int columns);
+    Size size{80, 25}; // the buffer's columns, the window's rows
+    int buffer_rows = 0; // 0: as many as the window has
+    int start_row = 1;
+    std::string_view prompt{}; // on the start row, before the run
+    Layout (*layout)(int columns) = worked;
     std::string_view at_pause_1 = "Enter";
     unsigned attributes = light_grey_on_black;
     View view{};
@@ -487,79 +490,51 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
 
 INSTANTIATE_TEST_SUITE_P(
     Console, FinishedScreen,
-    testing::Values(ConsoleCase{"Top80", {80, 25}, 25, 1, "", worked},
-                    ConsoleCase{"Top40", {40, 25}, 25, 1, "", worked},
-                    ConsoleCase{"MidRow80", {80, 25}, 25, 1, "$ ", after_prompt},
-                    ConsoleCase{"MidRow40", {40, 25}, 25, 1, "$ ", after_prompt},
-                    ConsoleCase{"BottomRow80", {80, 25}, 25, 25, "", worked},
-                    ConsoleCase{"BottomRow40", {40, 25}, 25, 25, "", worked},
-                    ConsoleCase{"BottomRowWithScrollback80", {80, 25}, 100, 25, "", worked},
-                    ConsoleCase{"BottomRowWithScrollback40", {40, 25}, 100, 25, "", worked},
-                    ConsoleCase{"BottomRowWithScrollback9001Rows80", {80, 25}, 9001, 25, "", worked},
-                    ConsoleCase{"OneCharacterAtPause1", {80, 25}, 25, 1, "", one_character, "x+Enter"},
+    testing::Values(ConsoleCase{.name = "Top80"},
+                    ConsoleCase{.name = "Top40", .size = {40, 25}},
+                    ConsoleCase{.name = "MidRow80", .prompt = "$ ", .layout = after_prompt},
+                    ConsoleCase{.name = "MidRow40", .size = {40, 25}, .prompt = "$ ", .layout = after_prompt},
+                    ConsoleCase{.name = "BottomRow80", .start_row = 25},
+                    ConsoleCase{.name = "BottomRow40", .size = {40, 25}, .start_row = 25},
+                    ConsoleCase{.name = "BottomRowWithScrollback80", .buffer_rows = 100, .start_row = 25},
+                    ConsoleCase{.name = "BottomRowWithScrollback40",
+                                .size = {40, 25},
+                                .buffer_rows = 100,
+                                .start_row = 25},
+                    ConsoleCase{.name = "BottomRowWithScrollback9001Rows80", .buffer_rows = 9001, .start_row = 25},
+                    ConsoleCase{.name = "OneCharacterAtPause1", .layout = one_character, .at_pause_1 = "x+Enter"},
                     // Standard output and the echo show in the console's
                     // own colours, here bright white on blue, black on
                     // white, yellow on red and black on black.
-                    ConsoleCase{"BottomRowInTheConsolesColours80", {80, 25}, 25, 25, "", worked, "Enter", 0x1F},
-                    ConsoleCase{"BottomRowBlackOnWhite80", {80, 25}, 25, 25, "", worked, "Enter", 0xF0},
-                    ConsoleCase{"BottomRowYellowOnRed40", {40, 25}, 25, 25, "", worked, "Enter", 0x4E},
-                    ConsoleCase{"BottomRowBlackOnBlack80", {80, 25}, 25, 25, "", worked, "Enter", 0x00},
+                    ConsoleCase{.name = "BottomRowInTheConsolesColours80", .start_row = 25, .attributes = 0x1F},
+                    ConsoleCase{.name = "BottomRowBlackOnWhite80", .start_row = 25, .attributes = 0xF0},
+                    ConsoleCase{.name = "BottomRowYellowOnRed40",
+                                .size = {40, 25},
+                                .start_row = 25,
+                                .attributes = 0x4E},
+                    ConsoleCase{.name = "BottomRowBlackOnBlack80", .start_row = 25, .attributes = 0x00},
                     // A console one row high: every move down blanks the row.
-                    ConsoleCase{"OneRow80", {80, 1}, 1, 1, "", worked},
+                    ConsoleCase{.name = "OneRow80", .size = {80, 1}},
                     // A buffer wider than its window: a line runs from the
                     // buffer's left edge to its right, as the console's own
                     // output takes it, wherever the window stands.
                     ConsoleCase{.name = "WindowNarrowerThanItsBuffer",
-                                .size = {80, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
                                 .prompt = "$ ",
                                 .layout = after_prompt,
                                 .view = {40, 0}},
                     ConsoleCase{.name = "WindowScrolledRightAcrossItsBuffer",
-                                .size = {80, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
                                 .prompt = "$ ",
                                 .layout = after_prompt,
                                 .view = {40, 40}},
                     // Modes that an earlier program left: what the pauses and
                     // standard output need is set while they need it.
-                    ConsoleCase{.name = "OutputModeNone80",
-                                .size = {80, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
-                                .prompt = "",
-                                .layout = worked,
-                                .modes = {.output = 0}},
+                    ConsoleCase{.name = "OutputModeNone80", .modes = {.output = 0}},
                     ConsoleCase{.name = "OutputModeProcessedWithoutWrap40",
                                 .size = {40, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
-                                .prompt = "",
-                                .layout = worked,
                                 .modes = {.output = ENABLE_PROCESSED_OUTPUT}},
-                    ConsoleCase{.name = "InputModeNone80",
-                                .size = {80, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
-                                .prompt = "",
-                                .layout = worked,
-                                .modes = {.input = 0}},
-                    ConsoleCase{.name = "InputModeExtendedFlags80",
-                                .size = {80, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
-                                .prompt = "",
-                                .layout = worked,
-                                .modes = {.input = 0x87}},
-                    ConsoleCase{.name = "InputModeVirtualTerminal80",
-                                .size = {80, 25},
-                                .buffer_rows = 25,
-                                .start_row = 1,
-                                .prompt = "",
-                                .layout = worked,
-                                .modes = {.input = 0x207}}),
+                    ConsoleCase{.name = "InputModeNone80", .modes = {.input = 0}},
+                    ConsoleCase{.name = "InputModeExtendedFlags80", .modes = {.input = 0x87}},
+                    ConsoleCase{.name = "InputModeVirtualTerminal80", .modes = {.input = 0x207}}),
     cases::by_name);
 
 // ---------------------------------------------------------------------------
