@@ -16,12 +16,15 @@ fail() {
   exit 1
 }
 
-# What every installation holds under its prefix: the stripped program, the
-# manual page compressed as Debian's policy asks, and the licence.
+# What every installation of the program holds under its prefix: the
+# stripped program, the manual page compressed as Debian's policy asks, and
+# the licence; the installed tree holds the platform's development files
+# too, in folders of their own, which check_platform checks.
 check_installed() {
   local root=$1 where=$2
   local files
-  files=$(cd "$root" && find . -type f | sort)
+  files=$(cd "$root" && find . -type f -not -path './include/newline-test/*' -not -path './lib/newline-test/*' \
+    -not -path './lib/cmake/newline-test-platform/*' | sort)
   [ "$files" = $'./bin/newline-test\n./share/doc/newline-test/copyright\n./share/man/man1/newline-test.1.gz' ] ||
     fail "$where holds:
 $files"
@@ -41,11 +44,29 @@ $files"
     fail "$where: share/doc/newline-test/copyright is not LICENSE"
 }
 
+# The platform for programs of one's own: its three public headers as they
+# are in the source, its archives and start-up objects, and its CMake
+# package. tests/own_program builds on such a copy.
+check_platform() {
+  local root=$1 header
+  [ "$(cd "$root/include/newline-test" && find . -type f | sort)" = $'./conio.h\n./dos.h\n./textio.h' ] ||
+    fail "include/newline-test holds: $(cd "$root/include/newline-test" && find . -type f)"
+  for header in conio.h dos.h textio.h; do
+    cmp -s "$source_dir/platform/include/$header" "$root/include/newline-test/$header" ||
+      fail "include/newline-test/$header is not platform/include/$header"
+  done
+  [ -f "$root/lib/newline-test/libplatform.a" ] || fail "no lib/newline-test/libplatform.a"
+  [ -n "$(find "$root/lib/newline-test" -name 'startup.cpp.o')" ] || fail "no start-up object under lib/newline-test"
+  [ -f "$root/lib/cmake/newline-test-platform/newline-test-platform-config.cmake" ] ||
+    fail "no CMake package under lib/cmake/newline-test-platform"
+}
+
 case $what in
   tree)
     prefix=$work/prefix
     cmake --install "$build_dir" --prefix "$prefix" --strip >/dev/null
     check_installed "$prefix" "installed tree"
+    check_platform "$prefix"
     [ "$(man -M "$prefix/share/man" -w newline-test)" = "$prefix/share/man/man1/newline-test.1.gz" ] ||
       fail "man does not find the page under the prefix"
     # The installed program runs a whole test: without a terminal and with
@@ -82,12 +103,15 @@ $(cat "$work/cpack.log")"
     [ -n "$deb" ] && [ -n "$tgz" ] || fail "packages made: $(ls "$work")"
     dpkg-deb -x "$deb" "$work/deb"
     check_installed "$work/deb/usr" "Debian package"
+    [ ! -e "$work/deb/usr/include" ] && [ ! -e "$work/deb/usr/lib" ] ||
+      fail "the Debian package holds the platform's development files"
     [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
     # The program is linked statically: the package needs no other.
     [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
     mkdir "$work/tgz"
     tar -xzf "$tgz" -C "$work/tgz"
     check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" tarball
+    [ ! -e "$work/tgz/$(basename "$tgz" .tar.gz)/include" ] || fail "the tarball holds the platform's headers"
     ;;
   *)
     fail "unknown check $what"
