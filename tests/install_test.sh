@@ -38,7 +38,8 @@ $files"
   # time stamp (MTIME) in the header.
   local header
   header=$(od -An -tx1 -N10 "$page" | tr -d ' \n')
-  [ "${header:0:8}" = 1f8b0800 ] && [ "${header:8:8}" = 00000000 ] && [ "${header:16:2}" = 02 ] ||
+  # Magic, deflate and no flags; a zero time; XFL.
+  [ "${header:0:18}" = 1f8b08000000000002 ] ||
     fail "$where: the manual page's gzip header is $header, not that of gzip -9n"
   cmp -s "$source_dir/LICENSE" "$root/share/doc/newline-test/copyright" ||
     fail "$where: share/doc/newline-test/copyright is not LICENSE"
@@ -100,11 +101,12 @@ $(awk 'length > 80' "$work/page")"
 $(cat "$work/cpack.log")"
     deb=$(find "$work" -maxdepth 1 -name 'newline-test_*.deb')
     tgz=$(find "$work" -maxdepth 1 -name 'newline-test-*.tar.gz')
-    [ -n "$deb" ] && [ -n "$tgz" ] || fail "packages made: $(ls "$work")"
+    [ -n "$deb" ] || fail "no Debian package among those made: $(ls "$work")"
+    [ -n "$tgz" ] || fail "no tarball among the packages made: $(ls "$work")"
     dpkg-deb -x "$deb" "$work/deb"
     check_installed "$work/deb/usr" "Debian package"
-    [ ! -e "$work/deb/usr/include" ] && [ ! -e "$work/deb/usr/lib" ] ||
-      fail "the Debian package holds the platform's development files"
+    [ ! -e "$work/deb/usr/include" ] || fail "the Debian package holds the platform's headers"
+    [ ! -e "$work/deb/usr/lib" ] || fail "the Debian package holds the platform's libraries"
     [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
     # The program is linked statically: the package needs no other.
     [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
