@@ -1,6 +1,7 @@
 # platform_program(<target> [VERSION <version>] [ABOUT <file>] [SEE_ALSO <file>])
 #
-# Makes the executable <target> a program on the platform: links `platform`
+# Makes the executable <target> a program on the platform: links
+# `newline_test::platform`
 # and gives its start-up the program's identity, with which it answers
 # --help and --version and names the program on standard error:
 #   the name      the target's OUTPUT_NAME, or else the target's name;
@@ -62,5 +63,5 @@ const dos::ProgramIdentity dos::program_identity{
 };
 ]])
   target_sources(${target} PRIVATE ${source})
-  target_link_libraries(${target} PRIVATE platform)
+  target_link_libraries(${target} PRIVATE newline_test::platform)
 endfunction()

@@ -8,11 +8,11 @@
 // terminal with back-colour erase and for one without, each shown on an
 // emulator of its own.
 #include "console_core.h"
+#include "emulator.h"
 #include "require.h"
 #include "vt_encoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <array>
@@ -112,43 +112,30 @@ bool shows(const VTermColor& colour, std::optional<int> pc_colour, bool foregrou
 
 class Terminal {
 public:
-    Terminal(Size size, Colours colours) : size_(size), colours_(colours), vt_(vterm_new(size.rows, size.columns))
-    {
-        vterm_set_utf8(vt_.get(), 1);
-        screen_ = vterm_obtain_screen(vt_.get());
-        vterm_screen_reset(screen_, 1);
-    }
+    Terminal(Size size, Colours colours) : colours_(colours), emulator_(size.columns, size.rows) {}
 
-    void receive(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+    void receive(std::string_view bytes) { emulator_.receive(bytes); }
 
     Position cursor() const
     {
-        VTermPos pos;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-        return {pos.col + 1, pos.row + 1};
+        const newline_test::vterm::Place cursor = emulator_.cursor();
+        return {cursor.column, cursor.row};
     }
 
     // The whole screen, cell by cell: glyph, colours and blink.
     void require_shows(const ExpectedScreen& expected) const
     {
-        for (int row = 1; row <= size_.rows; ++row) {
-            for (int column = 1; column <= size_.columns; ++column) {
-                VTermScreenCell cell;
-                vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
-                require_matches(cell, expected.at({column, row}), colours_);
-            }
+        for (int row = 1; row <= emulator_.rows(); ++row) {
+            for (int column = 1; column <= emulator_.columns(); ++column)
+                require_matches(emulator_.cell({column, row}), expected.at({column, row}), colours_);
         }
     }
 
 private:
-    struct Free {
-        void operator()(VTerm* vt) const { vterm_free(vt); }
-    };
-
     static void require_matches(const VTermScreenCell& cell, const Cell& expected, Colours colours)
     {
-        const unsigned char glyph = cell.chars[0] == 0 ? ' ' : static_cast<unsigned char>(cell.chars[0]);
-        require(cell.chars[0] < 0x80 && glyph == expected.glyph, "each cell shows the glyph put there");
+        const char32_t glyph = newline_test::vterm::glyph(cell);
+        require(glyph < 0x80 && glyph == expected.glyph, "each cell shows the glyph put there");
         const auto attribute = colours == Colours::none ? std::nullopt : expected.attribute;
         require(shows(cell.bg, attribute ? std::optional<int>((*attribute >> 4) & 7) : std::nullopt, false, colours),
                 "each cell shows its attribute's background, or the terminal's own");
@@ -160,10 +147,8 @@ private:
                 "a glyph blinks exactly when its attribute says so");
     }
 
-    Size size_;
     Colours colours_;
-    std::unique_ptr<VTerm, Free> vt_;
-    VTermScreen* screen_;
+    newline_test::vterm::Emulator emulator_;
 };
 
 // Checks each effect as the window reports it, keeps the expected screen up

@@ -10,9 +10,10 @@
 # shellcheck disable=SC2034 # the lists are read by the scripts that source this
 build_packages=(cmake make g++ libncurses-dev)
 # The tests (among them the terminals that run inside tmux: GNU screen and
-# dvtm), the sanitizers, the fuzz targets and the manual page's checks.
+# dvtm), the sanitizers, the fuzz targets, the manual page's checks and the
+# check of every shell file.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev libgtest-dev libvterm-dev pkgconf tmux screen dvtm strace
-  man-db groff-base python3)
+  man-db groff-base python3 shellcheck)
 # The end-to-end cases on X11 terminal emulators: a virtual X server, the X
 # libraries the harness talks to it through (XTEST for key presses), the
 # terminals of different lineages, the one font they are all set to, and

@@ -14,7 +14,7 @@ targets=(cursor_report_fuzzer text_input_fuzzer console_output_fuzzer conversati
 
 if ! cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||
    ! cmake --build "$build" -j "$(nproc)"; then
-  echo "fuzz: FAIL: the fuzz targets did not build"
+  echo "fuzz: FAIL: the fuzz targets did not build" >&2
   exit 1
 fi
 
@@ -49,13 +49,19 @@ for target in "${targets[@]}"; do
     echo "fuzz: $target: ok, $(grep -o '^stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs in ${seconds} s"
     passed=$((passed + 1))
   else
-    echo "fuzz: $target: FAILED: $(grep -m1 -E 'invariant broken|ERROR:|runtime error' "$log")"
-    echo "fuzz: $target: its output ends:"
-    tail -n 40 "$log"
+    {
+      echo "fuzz: $target: FAILED: $(grep -m1 -E 'invariant broken|ERROR:|runtime error' "$log")"
+      echo "fuzz: $target: its output ends:"
+      tail -n 40 "$log"
+    } >&2
     failed=$((failed + 1))
   fi
 done
 
-[ "$failed" -eq 0 ] && echo "fuzz: PASS" || echo "fuzz: FAIL: the failing inputs are in $artifacts"
+if [ "$failed" -eq 0 ]; then
+  echo "fuzz: PASS"
+else
+  echo "fuzz: FAIL: the failing inputs are in $artifacts" >&2
+fi
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -29,7 +29,7 @@ cd "$(dirname "$0")/.." || exit
 
 build="build-sanitize"
 if ! cmake --preset sanitize >/dev/null || ! cmake --build --preset sanitize -j "$(nproc)"; then
-  echo "sanitize: FAIL: the sanitized build failed"
+  echo "sanitize: FAIL: the sanitized build failed" >&2
   exit 1
 fi
 
@@ -39,16 +39,16 @@ tests=$?
 
 found=$(find "$build" -maxdepth 1 -name 'sanitizer-report.*' | sort)
 for report in $found; do
-  echo "sanitize: report $report:"
-  cat "$report"
+  echo "sanitize: report $report:" >&2
+  cat "$report" >&2
 done
 
 if [ "$tests" -ne 0 ]; then
-  echo "sanitize: FAIL: tests failed under the sanitizers"
+  echo "sanitize: FAIL: tests failed under the sanitizers" >&2
   exit 1
 fi
 if [ -n "$found" ]; then
-  echo "sanitize: FAIL: the sanitizers reported errors"
+  echo "sanitize: FAIL: the sanitizers reported errors" >&2
   exit 1
 fi
 echo "sanitize: PASS"

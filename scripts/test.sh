@@ -120,7 +120,7 @@ stage() {
     stage_failed=1
   fi
   if [ "$status" -ne 0 ]; then
-    echo "== $name: FAILED (status $status) in $seconds s; its whole output: $log"
+    echo "== $name: FAILED (status $status) in $seconds s; its whole output: $log" >&2
   else
     echo "== $name: passed in $seconds s"
   fi

@@ -90,7 +90,7 @@ $(diff "$work/synopsis" "$work/usage" || true)"
     answer --version
     [ "$status" = 0 ] || fail "--version: exit status $status"
     [ ! -s "$work/err" ] || fail "--version wrote on standard error: $(cat "$work/err")"
-    [ "$(cat "$work/out")" = "newline-test $version" ] && [ "$(wc -l <"$work/out")" = 1 ] ||
+    printf 'newline-test %s\n' "$version" | cmp -s - "$work/out" ||
       fail "--version says: $(cat -A "$work/out")"
     ;;
   failures)

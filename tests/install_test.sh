@@ -16,12 +16,15 @@ fail() {
   exit 1
 }
 
-# What every installation holds under its prefix: the stripped program, the
-# manual page compressed as Debian's policy asks, and the licence.
+# What every installation of the program holds under its prefix: the
+# stripped program, the manual page compressed as Debian's policy asks, and
+# the licence; the installed tree holds the platform's development files
+# too, in folders of their own, which check_platform checks.
 check_installed() {
   local root=$1 where=$2
   local files
-  files=$(cd "$root" && find . -type f | sort)
+  files=$(cd "$root" && find . -type f -not -path './include/newline-test/*' -not -path './lib/newline-test/*' \
+    -not -path './lib/cmake/newline-test-platform/*' | sort)
   [ "$files" = $'./bin/newline-test\n./share/doc/newline-test/copyright\n./share/man/man1/newline-test.1.gz' ] ||
     fail "$where holds:
 $files"
@@ -35,10 +38,28 @@ $files"
   # time stamp (MTIME) in the header.
   local header
   header=$(od -An -tx1 -N10 "$page" | tr -d ' \n')
-  [ "${header:0:8}" = 1f8b0800 ] && [ "${header:8:8}" = 00000000 ] && [ "${header:16:2}" = 02 ] ||
+  # Magic, deflate and no flags; a zero time; XFL.
+  [ "${header:0:18}" = 1f8b08000000000002 ] ||
     fail "$where: the manual page's gzip header is $header, not that of gzip -9n"
   cmp -s "$source_dir/LICENSE" "$root/share/doc/newline-test/copyright" ||
     fail "$where: share/doc/newline-test/copyright is not LICENSE"
+}
+
+# The platform for programs of one's own: its three public headers as they
+# are in the source, its archives and start-up objects, and its CMake
+# package. tests/own_program builds on such a copy.
+check_platform() {
+  local root=$1 header
+  [ "$(cd "$root/include/newline-test" && find . -type f | sort)" = $'./conio.h\n./dos.h\n./textio.h' ] ||
+    fail "include/newline-test holds: $(cd "$root/include/newline-test" && find . -type f)"
+  for header in conio.h dos.h textio.h; do
+    cmp -s "$source_dir/platform/include/$header" "$root/include/newline-test/$header" ||
+      fail "include/newline-test/$header is not platform/include/$header"
+  done
+  [ -f "$root/lib/newline-test/libplatform.a" ] || fail "no lib/newline-test/libplatform.a"
+  [ -n "$(find "$root/lib/newline-test" -name 'startup.cpp.o')" ] || fail "no start-up object under lib/newline-test"
+  [ -f "$root/lib/cmake/newline-test-platform/newline-test-platform-config.cmake" ] ||
+    fail "no CMake package under lib/cmake/newline-test-platform"
 }
 
 case $what in
@@ -46,6 +67,7 @@ case $what in
     prefix=$work/prefix
     cmake --install "$build_dir" --prefix "$prefix" --strip >/dev/null
     check_installed "$prefix" "installed tree"
+    check_platform "$prefix"
     [ "$(man -M "$prefix/share/man" -w newline-test)" = "$prefix/share/man/man1/newline-test.1.gz" ] ||
       fail "man does not find the page under the prefix"
     # The installed program runs a whole test: without a terminal and with
@@ -79,15 +101,19 @@ $(awk 'length > 80' "$work/page")"
 $(cat "$work/cpack.log")"
     deb=$(find "$work" -maxdepth 1 -name 'newline-test_*.deb')
     tgz=$(find "$work" -maxdepth 1 -name 'newline-test-*.tar.gz')
-    [ -n "$deb" ] && [ -n "$tgz" ] || fail "packages made: $(ls "$work")"
+    [ -n "$deb" ] || fail "no Debian package among those made: $(ls "$work")"
+    [ -n "$tgz" ] || fail "no tarball among the packages made: $(ls "$work")"
     dpkg-deb -x "$deb" "$work/deb"
     check_installed "$work/deb/usr" "Debian package"
+    [ ! -e "$work/deb/usr/include" ] || fail "the Debian package holds the platform's headers"
+    [ ! -e "$work/deb/usr/lib" ] || fail "the Debian package holds the platform's libraries"
     [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
     # The program is linked statically: the package needs no other.
     [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
     mkdir "$work/tgz"
     tar -xzf "$tgz" -C "$work/tgz"
     check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" tarball
+    [ ! -e "$work/tgz/$(basename "$tgz" .tar.gz)/include" ] || fail "the tarball holds the platform's headers"
     ;;
   *)
     fail "unknown check $what"

@@ -20,5 +20,5 @@ add_library(platform_core STATIC
 # Its headers are for the platform's edges, the tests and the fuzz targets,
 # which link it directly; the platform links it privately, so that a program
 # sees only the headers in include/.
-target_include_directories(platform_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(platform_core PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}>)
 target_compile_features(platform_core PUBLIC cxx_std_20)

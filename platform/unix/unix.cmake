@@ -11,8 +11,12 @@ if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
                       "run: sudo apt-get install libncurses-dev")
 endif()
 add_library(terminal_description STATIC ${CMAKE_CURRENT_LIST_DIR}/terminal_description.cpp)
-target_include_directories(terminal_description PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${TERMINFO_INCLUDE_DIR})
-target_link_libraries(terminal_description PUBLIC platform_core PRIVATE ${TERMINFO_LIBRARY})
+target_include_directories(terminal_description PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}>
+                           PRIVATE ${TERMINFO_INCLUDE_DIR})
+# An installed copy finds the library afresh (newline_test::terminfo, made
+# by its package configuration).
+target_link_libraries(terminal_description PUBLIC platform_core
+                      PRIVATE $<BUILD_INTERFACE:${TERMINFO_LIBRARY}> $<INSTALL_INTERFACE:newline_test::terminfo>)
 newline_test_settings(terminal_description)
 
 # The start-up and exit run before and after `main` whatever the program
@@ -39,9 +43,13 @@ add_library(platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_fully.cpp)
-target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(platform PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/../include>
+                           PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 # The headers in include/ need inline variables.
 target_compile_features(platform PUBLIC cxx_std_17)
 target_link_libraries(platform PRIVATE platform_core terminal_description
-                      INTERFACE platform_startup $<TARGET_OBJECTS:platform_startup>)
+                      INTERFACE platform_startup $<BUILD_INTERFACE:$<TARGET_OBJECTS:platform_startup>>
+                                $<INSTALL_INTERFACE:$<TARGET_OBJECTS:newline_test::platform_startup>>)
 newline_test_settings(platform)
+# The name a program links it by, here and in the installed package.
+add_library(newline_test::platform ALIAS platform)

@@ -20,11 +20,15 @@ add_library(platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_fully.cpp)
-target_include_directories(platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../include PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(platform PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/../include>
+                           PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 # The headers in include/ need inline variables.
 target_compile_features(platform PUBLIC cxx_std_17)
 target_link_libraries(platform PRIVATE platform_core
-                      INTERFACE platform_startup $<TARGET_OBJECTS:platform_startup>)
+                      INTERFACE platform_startup $<BUILD_INTERFACE:$<TARGET_OBJECTS:platform_startup>>
+                                $<INSTALL_INTERFACE:$<TARGET_OBJECTS:newline_test::platform_startup>>)
+# The name a program links it by, here and in the installed package.
+add_library(newline_test::platform ALIAS platform)
 # A release carries no symbols: those of mingw's run-time libraries, and
 # their debug information, made most of its size.
 if(MINGW)

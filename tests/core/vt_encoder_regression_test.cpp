@@ -6,14 +6,12 @@
 // standard output that must land where the write left the cursor.
 #include "case_names.h"
 #include "console_core.h"
+#include "emulator.h"
 #include "vt_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <vterm.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,48 +20,24 @@ namespace {
 
 using newline_test::cases::PrintTo;
 
-class Emulator {
-public:
-    explicit Emulator(Size size) : size_(size), vt_(vterm_new(size.rows, size.columns))
-    {
-        vterm_set_utf8(vt_.get(), 1);
-        screen_ = vterm_obtain_screen(vt_.get());
-        vterm_screen_reset(screen_, 1);
+// The screen's rows as text, and its cursor, as the window counts them.
+std::vector<std::string> rows_of(const newline_test::vterm::Emulator& terminal)
+{
+    std::vector<std::string> rows;
+    for (int row = 1; row <= terminal.rows(); ++row) {
+        std::string text;
+        for (int column = 1; column <= terminal.columns(); ++column)
+            text += static_cast<char>(newline_test::vterm::glyph(terminal.cell({column, row})));
+        rows.push_back(text);
     }
+    return rows;
+}
 
-    void receive(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
-
-    std::vector<std::string> rows() const
-    {
-        std::vector<std::string> rows;
-        for (int row = 0; row < size_.rows; ++row) {
-            std::string text;
-            for (int column = 0; column < size_.columns; ++column) {
-                VTermScreenCell cell;
-                vterm_screen_get_cell(screen_, {row, column}, &cell);
-                text += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
-            }
-            rows.push_back(text);
-        }
-        return rows;
-    }
-
-    Position cursor() const
-    {
-        VTermPos pos;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-        return {pos.col + 1, pos.row + 1};
-    }
-
-private:
-    struct Free {
-        void operator()(VTerm* vt) const { vterm_free(vt); }
-    };
-
-    Size size_;
-    std::unique_ptr<VTerm, Free> vt_;
-    VTermScreen* screen_;
-};
+Position cursor_of(const newline_test::vterm::Emulator& terminal)
+{
+    const newline_test::vterm::Place cursor = terminal.cursor();
+    return {cursor.column, cursor.row};
+}
 
 struct OneColumnCase {
     const char* name;
@@ -82,7 +56,7 @@ TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
     const Size size{1, c.rows};
     for (const bool cursor_known : {true, false}) {
         SCOPED_TRACE(cursor_known ? "cursor known" : "cursor never told");
-        Emulator terminal(size);
+        newline_test::vterm::Emulator terminal(size.columns, size.rows);
         Window window{size, {}, 7};
         window.place_cursor(c.start);
         terminal.receive("\x1b[" + std::to_string(window.cursor.row) + ";1H");
@@ -92,10 +66,10 @@ TEST_P(OneColumnScreen, EachCharacterTakesTheNextRow)
         window.write(c.text, encoder);
         encoder.end_write(window.cursor, window.attribute);
         terminal.receive(encoder.take());
-        EXPECT_EQ(terminal.cursor(), window.cursor);
+        EXPECT_EQ(cursor_of(terminal), window.cursor);
 
         terminal.receive("#");
-        EXPECT_EQ(terminal.rows(), c.shown);
+        EXPECT_EQ(rows_of(terminal), c.shown);
     }
 }
 

@@ -25,14 +25,6 @@ using newline_test::cases::PrintTo;
 // the script that the pane would run is handed to it as one word.
 const std::vector<std::string> inside_dvtm = {"/bin/sh", "-c", "exec \"$1\" \"$4\"", "sh", DVTM_PROGRAM};
 
-struct StartCase {
-    const char* name;
-    Size size;
-    int start_row;
-    std::string_view prompt;
-    Layout layout;
-};
-
 // dvtm reports the cursor counted from 0 (ESC [ 0 ; 0 R at the top left),
 // and the program counts on by 1 once a report holds a 0: from the top and
 // from the bottom row the first report does, and the run is laid out as it
@@ -41,64 +33,18 @@ struct StartCase {
 // cursor. The long sentence is wrapped by the program one column late,
 // after dvtm has wrapped it itself; pause 1's report (column 0) tells how
 // dvtm counts, and the rest goes on from the cursor as it is.
-Layout zero_based_report_after_prompt_40()
-{
-    return Layout{
-        .texts =
-            {
-                {0, 1, "$ ", Ink::plain},
-                {0, 3, "Newline test"},
-                {2, 15, "This should be 2 lines dow"},
-                {3, 1, "n"},
-                {4, 1, " and left justified"},
-                {7, 20, "Test #2"},
-                {8, 27, "More text"},
-                {10, 1, "CR/LF testing (forced newline)"},
-                {12, 1, "Should be 2 lines down and left justifie"},
-                {13, 1, "d"},
-                {13, 2, "Printf test", Ink::plain},
-                {15, 1, "This should be 2 lines down and left jus", Ink::plain},
-                {16, 1, "tified", Ink::plain},
-                {19, 1, "Test #2", Ink::plain},
-                {20, 1, "More text", Ink::plain},
-                {22, 1, "CR/LF testing (forced newline)", Ink::plain},
-                {24, 1, "Should be 2 lines down and left justifie", Ink::plain},
-                {25, 1, "d", Ink::plain},
-            },
-        .pause_1 = {36, 9},
-        .pause_2 = {1, 21},
-        .end = {1, 26},
-    };
-}
-
-const StartCase starts[] = {
-    {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
-    {"Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
-    {"MidRow80", {80, 30}, 2, "$ ", after_prompt(80)},
-    {"MidRow40", {40, 30}, 2, "$ ", zero_based_report_after_prompt_40()},
-    {"BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
-    {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
-};
-
-std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM"};
-    const std::vector<std::string> words = program_with(arguments);
-    command.insert(command.end(), words.begin(), words.end());
-    return command;
-}
+const std::vector<StartCase> starts = starts_at_80_and_40("", after_prompt_miscounted_40(1));
 
 class InsideDvtm : public testing::TestWithParam<StartCase> {};
 
 TEST_P(InsideDvtm, FinishedScreenIsLaidOutAlikeOnBothPaths)
 {
     const StartCase& c = GetParam();
-    const Screen expected = c.start_row == c.size.rows ? from_bottom(c.layout, c.size, {})
-                                                       : from_row(c.layout, c.size, c.start_row);
+    const Screen expected = from_start(c.layout, c.size, c.start_row);
     expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         TmuxPane pane(c.size);
         const std::string term_file = shell_quoted(pane.file("term"));
-        pane.start({.command = newline_test(arguments),
+        pane.start({.command = without_colour_preferences(program_with(arguments)),
                     .before = "printf %s \"$TERM\" >" + term_file + "\n" + placed_at(c.start_row, c.prompt),
                     .inside = inside_dvtm});
         finish_run(pane, enter_at_both_pauses, 0, expected, finished);

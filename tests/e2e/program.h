@@ -17,4 +17,16 @@ inline std::vector<std::string> program_with(const std::vector<std::string>& arg
     return command;
 }
 
+// `command` under env, with the colour preferences of the test run's own
+// environment (NO_COLOR, COLORTERM) taken away and `settings` (such as
+// "TERM=screen") given: the program takes its colours from the terminal.
+inline std::vector<std::string> without_colour_preferences(const std::vector<std::string>& command,
+                                                           const std::vector<std::string>& settings = {})
+{
+    std::vector<std::string> line{"env", "-u", "NO_COLOR", "-u", "COLORTERM"};
+    line.insert(line.end(), settings.begin(), settings.end());
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
+}
+
 } // namespace newline_test::e2e

@@ -56,12 +56,9 @@ struct Setting {
 
 const Setting settings[] = {{"DefbceOff", false, "screen"}, {"DefbceOn", true, "screen-bce"}};
 
-struct StartCase {
-    const char* name;
-    Size size;
-    int start_row;
-    std::string_view prompt;
-    Layout layout;
+// A start, with how the terminal around screen answers and what it hands
+// on.
+struct ScreenCase : StartCase {
     // False: a relay between the program and screen drops the cursor query,
     // so the terminal never answers it.
     bool answers = true;
@@ -73,84 +70,51 @@ struct StartCase {
     bool key_at_pause_1 = false;
 };
 
-// A known difference: a terminal that never answers, the run started after
-// the prompt on 40 columns. The program cannot learn that the prompt took two
-// columns, so it counts from the left edge: the terminal wraps the long
-// sentence two characters before the program expects, the program's own
-// move to the next row comes after that, and the texts placed by line feeds
-// alone stand two columns left of their place until pause 1's Enter starts
-// a line.
-Layout never_answers_after_prompt_40()
+// Each start with a terminal that answers, and with one that never does. A
+// known difference: a terminal that never answers, the run started after
+// the prompt on 40 columns. The program cannot learn that the prompt took
+// two columns, so it counts from the left edge.
+std::vector<ScreenCase> screen_cases()
 {
-    return Layout{
-        .texts =
-            {
-                {0, 1, "$ ", Ink::plain},
-                {0, 3, "Newline test"},
-                {2, 15, "This should be 2 lines dow"},
-                {3, 1, "n "},
-                {4, 1, "and left justified"},
-                {7, 19, "Test #2"},
-                {8, 26, "More text"},
-                {10, 1, "CR/LF testing (forced newline)"},
-                {12, 1, "Should be 2 lines down and left justifie"},
-                {13, 1, "d"},
-                {13, 2, "Printf test", Ink::plain},
-                {15, 1, "This should be 2 lines down and left jus", Ink::plain},
-                {16, 1, "tified", Ink::plain},
-                {19, 1, "Test #2", Ink::plain},
-                {20, 1, "More text", Ink::plain},
-                {22, 1, "CR/LF testing (forced newline)", Ink::plain},
-                {24, 1, "Should be 2 lines down and left justifie", Ink::plain},
-                {25, 1, "d", Ink::plain},
-            },
-        .pause_1 = {35, 9},
-        .pause_2 = {1, 21},
-        .end = {1, 26},
-    };
+    std::vector<ScreenCase> cases;
+    for (const StartCase& start : starts_at_80_and_40("", after_prompt(40)))
+        cases.push_back({start});
+    for (const StartCase& start : starts_at_80_and_40("NeverAnswers", after_prompt_miscounted_40(2)))
+        cases.push_back({start, false});
+    // screen shows no direct colour: the 16 colours it does show are used.
+    cases.push_back({{"TruecolorHandedOnBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)}, true, "truecolor"});
+    // The echo of the key where write 4 left the cursor.
+    cases.push_back({{"KeyAtPause1Top80", {80, 30}, 1, "",
+                      echoed_at_pause_1(pause_2_takes_leftover(enter_at_each_pause(80)), "x")},
+                     true,
+                     nullptr,
+                     true});
+    return cases;
 }
 
-const StartCase starts[] = {
-    {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
-    {"Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
-    {"MidRow80", {80, 30}, 2, "$ ", after_prompt(80)},
-    {"MidRow40", {40, 30}, 2, "$ ", after_prompt(40)},
-    {"BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
-    {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
-    {"NeverAnswersTop80", {80, 30}, 1, "", enter_at_each_pause(80), false},
-    {"NeverAnswersTop40", {40, 30}, 1, "", enter_at_each_pause(40), false},
-    {"NeverAnswersMidRow80", {80, 30}, 2, "$ ", after_prompt(80), false},
-    {"NeverAnswersMidRow40", {40, 30}, 2, "$ ", never_answers_after_prompt_40(), false},
-    {"NeverAnswersBottomRow80", {80, 30}, 30, "", enter_at_each_pause(80), false},
-    {"NeverAnswersBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), false},
-    // screen shows no direct colour: the 16 colours it does show are used.
-    {"TruecolorHandedOnBottomRow40", {40, 30}, 30, "", enter_at_each_pause(40), true, "truecolor"},
-    // The echo of the key where write 4 left the cursor.
-    {"KeyAtPause1Top80", {80, 30}, 1, "", echoed_at_pause_1(pause_2_takes_leftover(enter_at_each_pause(80)), "x"), true,
-     nullptr, true},
-};
+const std::vector<ScreenCase> starts = screen_cases();
 
-std::vector<std::string> newline_test(const std::vector<std::string>& arguments, const StartCase& c)
+std::vector<std::string> newline_test(const std::vector<std::string>& arguments, const ScreenCase& c)
 {
     std::vector<std::string> command;
     if (!c.answers)
         command.push_back(QUERY_DROPPING_RELAY);
-    command.insert(command.end(), {"env", "-u", "NO_COLOR", "-u", "COLORTERM"});
+    std::vector<std::string> settings;
     if (c.colorterm)
-        command.push_back(std::string("COLORTERM=") + c.colorterm);
-    const std::vector<std::string> words = program_with(arguments);
+        settings.push_back(std::string("COLORTERM=") + c.colorterm);
+    const std::vector<std::string> words = without_colour_preferences(program_with(arguments), settings);
     command.insert(command.end(), words.begin(), words.end());
     return command;
 }
 
-class InsideGnuScreen : public testing::TestWithParam<std::tuple<Setting, StartCase>> {};
+class InsideGnuScreen : public testing::TestWithParam<std::tuple<Setting, ScreenCase>> {};
 
 TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
 {
     // References rather than a structured binding: clang before 16 lets no
     // lambda capture one.
     const Setting& setting = std::get<Setting>(GetParam());
-    const StartCase& c = std::get<StartCase>(GetParam());
+    const ScreenCase& c = std::get<ScreenCase>(GetParam());
     Layout layout = c.layout;
     // A known difference: where the terminal never answers and has no bce,
     // nothing tells the program which of its moves down scroll, so the rows
@@ -158,8 +122,7 @@ TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
     // console's colours, which fills such rows as it must.
     if (!c.answers && !setting.back_colour_erase)
         layout.scrolled_in.clear();
-    const Screen expected = c.start_row == c.size.rows ? from_bottom(layout, c.size, {})
-                                                       : from_row(layout, c.size, c.start_row);
+    const Screen expected = from_start(layout, c.size, c.start_row);
     expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         GnuScreen screen(setting.back_colour_erase);
         TmuxPane pane(c.size);
@@ -176,9 +139,9 @@ TEST_P(InsideGnuScreen, FinishedScreenIsLaidOutAlikeOnBothPaths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, InsideGnuScreen, testing::Combine(testing::ValuesIn(settings), testing::ValuesIn(starts)),
-                         [](const testing::TestParamInfo<std::tuple<Setting, StartCase>>& info) {
+                         [](const testing::TestParamInfo<std::tuple<Setting, ScreenCase>>& info) {
                              return std::string(std::get<Setting>(info.param).name) + "_" +
-                                    std::get<StartCase>(info.param).name;
+                                    std::get<ScreenCase>(info.param).name;
                          });
 
 } // namespace

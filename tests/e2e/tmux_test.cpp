@@ -23,10 +23,7 @@ using newline_test::cases::PrintTo;
 // that shows it is, whatever the environment of the test run says.
 std::vector<std::string> newline_test(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command{"env", "-u", "NO_COLOR", "-u", "COLORTERM", "TERM=screen"};
-    const std::vector<std::string> words = program_with(arguments);
-    command.insert(command.end(), words.begin(), words.end());
-    return command;
+    return without_colour_preferences(program_with(arguments), {"TERM=screen"});
 }
 
 const Ending exited_with_0{.status = 0};
@@ -122,8 +119,7 @@ TEST_P(FinishedScreen, IsLaidOutAlikeOnBothPaths)
     const ConsoleCase& c = GetParam();
     // A run started on the bottom row scrolls at every line end, and ends
     // with the cursor on the bottom row.
-    const Screen expected = c.start_row == c.size.rows ? from_bottom(*c.layout, c.size, {})
-                                                       : from_row(*c.layout, c.size, c.start_row);
+    const Screen expected = from_start(*c.layout, c.size, c.start_row);
 
     expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
         TmuxPane pane(c.size);

@@ -59,9 +59,12 @@ long peak_kib(pid_t pid)
 // Keys pour in without a pause from the moment the program asks, and the
 // terminal never answers. The ask ends at its deadline and the run at the
 // bound of its wait at exit, while the flood goes on; what the program keeps
-// of the flood is bounded.
+// of the flood is bounded. The flood stops when the run has ended, or at a
+// bound of its own, far beyond any of the program's waits and the harness's:
+// a run still going then would have lasted as long as any flood.
 TEST(Flood, EndsTheAskAtItsDeadline)
 {
+    constexpr auto flood_limit = 30s;
     const TempDir dir;
     VtermPty run({.command = program_with(), .input_file = "/dev/null", .answerer = never});
     ASSERT_TRUE(run.wait_until([&] { return run.questions() == 1; }));
@@ -70,21 +73,20 @@ TEST(Flood, EndsTheAskAtItsDeadline)
     long peak = 0;
     std::optional<Clock::duration> ask_time;
     const ProcessView program(run.pid());
-    while (!run.ended() && Clock::now() - flood_began < patience) {
+    bool ended_in_flood = false;
+    while (!ended_in_flood && Clock::now() - flood_began < flood_limit) {
         run.type_some(keys);
         peak = std::max(peak, peak_kib(run.pid()));
         // The ask is over once the first console write has come.
         if (!ask_time && run.output().find("Newline test") != std::string::npos)
             ask_time = Clock::now() - flood_began;
         run.wait_until([] { return false; }, 1ms);
-        if (program.ended_with())
-            break;
+        ended_in_flood = run.ended() || program.ended_with().has_value();
     }
-    const auto flood_time = Clock::now() - flood_began;
+    EXPECT_TRUE(ended_in_flood) << "the run lasted as long as the flood";
     const auto ending = run.wait_for_exit();
     ASSERT_TRUE(ending) << "still running when the flood stopped";
     EXPECT_EQ(ending->status, 0);
-    EXPECT_LT(flood_time, patience) << "the run lasted as long as the flood";
     RecordProperty("run_time_ms", static_cast<int>(run.run_time().count()));
     if (ask_time)
         RecordProperty("ask_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*ask_time).count()));

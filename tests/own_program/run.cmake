@@ -1,21 +1,43 @@
 # Configures tests/own_program afresh in BUILD_DIR and checks, by CASE:
-#   one_target      `probe` builds as the only target asked for, and answers
-#                   --help and --version with its own name, version and text;
+#   one_target      `probe` builds as the only target asked for, with this
+#                   project as a subdirectory, and answers --help and
+#                   --version with its own name, version and text;
 #   private_headers each probe that includes a header of the core or of an
-#                   edge fails, because that header is not found.
+#                   edge fails, because that header is not found;
+#   installed       the platform's package, installed from PROJECT_BUILD_DIR
+#                   and then moved elsewhere, is found and `probe` builds on
+#                   it and answers as in one_target, which it could not
+#                   without the start-up objects linked in.
 # Afresh, since a build left over would already hold what a target alone
-# must build for itself.
+# must build for itself. CXX_FLAGS and LINKER_FLAGS are the project's own
+# build's, which an installed copy's consumer needs too (a sanitizer's
+# run-time).
 file(REMOVE_RECURSE ${BUILD_DIR})
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${BUILD_DIR} -G ${GENERATOR}
-                        -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug
-                        -DNEWLINE_TEST_SOURCE_DIR=${SOURCE_DIR}
+set(configure_options -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug
+                      "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+if(CASE STREQUAL "installed")
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BUILD_DIR} --component platform
+                          --prefix ${BUILD_DIR}/installed
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installing the platform failed:\n${output}")
+  endif()
+  file(RENAME ${BUILD_DIR}/installed ${BUILD_DIR}/moved)
+  list(APPEND configure_options -DCMAKE_PREFIX_PATH=${BUILD_DIR}/moved)
+  set(program_dir ${BUILD_DIR}/program)
+else()
+  list(APPEND configure_options -DNEWLINE_TEST_SOURCE_DIR=${SOURCE_DIR})
+  set(program_dir ${BUILD_DIR})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${program_dir} -G ${GENERATOR}
+                        ${configure_options}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "configuring a program of its own failed:\n${output}")
 endif()
 
-if(CASE STREQUAL "one_target")
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe --parallel 2
+if(CASE STREQUAL "one_target" OR CASE STREQUAL "installed")
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${program_dir} --target probe --parallel 2
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "the program alone did not build:\n${output}")
@@ -29,7 +51,7 @@ if(CASE STREQUAL "one_target")
     string(REPLACE "|" ";" answer "${answer}")
     list(GET answer 0 question)
     list(GET answer 1 expected)
-    execute_process(COMMAND ${BUILD_DIR}/probe ${question} INPUT_FILE /dev/null TIMEOUT 10
+    execute_process(COMMAND ${program_dir}/probe ${question} INPUT_FILE /dev/null TIMEOUT 10
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
     if(NOT result EQUAL 0 OR NOT error STREQUAL "" OR NOT output MATCHES "${expected}")
       message(FATAL_ERROR "probe ${question}: status ${result}, standard error \"${error}\", answer:\n${output}")
@@ -40,7 +62,7 @@ if(CASE STREQUAL "one_target")
   endforeach()
 elseif(CASE STREQUAL "private_headers")
   foreach(private_header console_core terminal)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_including_${private_header} --parallel 2
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${program_dir} --target probe_including_${private_header} --parallel 2
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(result EQUAL 0)
       message(FATAL_ERROR "a program found ${private_header}.h")

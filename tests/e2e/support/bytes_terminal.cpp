@@ -1,6 +1,6 @@
 #include "bytes_terminal.h"
 
-#include <vterm.h>
+#include "emulator.h"
 
 #include <algorithm>
 #include <array>
@@ -64,9 +64,7 @@ struct RecordingTerminal::State {
         std::array<VTermValue, pen_attributes.size()> pen;
     };
 
-    VTerm* vt = nullptr;
-    VTermScreen* screen = nullptr;
-    VTermState* vstate = nullptr;
+    vterm::Emulator emulator;
     int columns;
     int rows;
     int lines_scrolled = 0;
@@ -77,11 +75,11 @@ struct RecordingTerminal::State {
     Snapshot snapshot() const
     {
         Snapshot s{};
-        vterm_state_get_cursorpos(vstate, &s.cursor);
+        vterm_state_get_cursorpos(emulator.state(), &s.cursor);
         s.past_last_column = past_last_column;
         s.lines_scrolled = lines_scrolled;
         for (std::size_t i = 0; i < pen_attributes.size(); ++i)
-            vterm_state_get_penattr(vstate, pen_attributes[i], &s.pen[i]);
+            vterm_state_get_penattr(emulator.state(), pen_attributes[i], &s.pen[i]);
         return s;
     }
 
@@ -90,7 +88,7 @@ struct RecordingTerminal::State {
         std::vector<VTermScreenCell> all(static_cast<std::size_t>(columns * rows));
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column)
-                vterm_screen_get_cell(screen, {row, column}, &all[static_cast<std::size_t>(row * columns + column)]);
+                all[static_cast<std::size_t>(row * columns + column)] = emulator.cell({column + 1, row + 1});
         return all;
     }
 
@@ -117,30 +115,20 @@ struct RecordingTerminal::State {
     }
 };
 
-RecordingTerminal::RecordingTerminal(int columns, int rows, int column, int row) : state_(std::make_unique<State>())
+RecordingTerminal::RecordingTerminal(int columns, int rows, int column, int row)
+    : state_(new State{.emulator{columns, rows}, .columns = columns, .rows = rows})
 {
     State& s = *state_;
-    s.columns = columns;
-    s.rows = rows;
-    s.vt = vterm_new(rows, columns);
-    vterm_set_utf8(s.vt, 1);
-    s.screen = vterm_obtain_screen(s.vt);
     static const VTermScreenCallbacks callbacks = [] {
         VTermScreenCallbacks c{};
         c.sb_pushline = &State::count_scroll;
         return c;
     }();
-    vterm_screen_set_callbacks(s.screen, &callbacks, &s);
-    vterm_screen_reset(s.screen, 1);
-    s.vstate = vterm_obtain_state(s.vt);
-    const std::string start = "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
-    vterm_input_write(s.vt, start.data(), start.size());
+    vterm_screen_set_callbacks(s.emulator.screen(), &callbacks, &s);
+    s.emulator.receive("\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H');
 }
 
-RecordingTerminal::~RecordingTerminal()
-{
-    vterm_free(state_->vt);
-}
+RecordingTerminal::~RecordingTerminal() = default;
 
 void RecordingTerminal::feed(std::string_view bytes, Origin origin)
 {
@@ -191,10 +179,10 @@ void RecordingTerminal::take(Kind kind, Origin origin)
     State& s = *state_;
     const State::Snapshot before = s.snapshot();
     const std::vector<VTermScreenCell> cells_before = kind == Kind::erasure ? s.cells() : std::vector<VTermScreenCell>{};
-    vterm_input_write(s.vt, pending_.data(), pending_.size());
+    s.emulator.receive(pending_);
     if (kind == Kind::glyph) {
         VTermPos after;
-        vterm_state_get_cursorpos(s.vstate, &after);
+        vterm_state_get_cursorpos(s.emulator.state(), &after);
         s.past_last_column = !before.past_last_column && before.cursor.col == s.columns - 1 &&
                              after.col == s.columns - 1;
     } else if (kind != Kind::rendition && kind != Kind::query) {

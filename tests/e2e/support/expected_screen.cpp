@@ -144,6 +144,41 @@ Layout after_prompt(int columns)
     };
 }
 
+Layout after_prompt_miscounted_40(int columns_short)
+{
+    if (columns_short != 1 && columns_short != 2)
+        throw std::invalid_argument("no layout of a prompt miscounted by " + std::to_string(columns_short) + " columns");
+    // The sentence's first row ends where the terminal wraps it, after "dow".
+    constexpr std::size_t first_row = 26;
+    const auto short_by = static_cast<std::size_t>(columns_short);
+    return Layout{
+        .texts =
+            {
+                {0, 1, "$ ", Ink::plain},
+                {0, 3, "Newline test"},
+                {2, 15, part(this_should, 0, first_row)},
+                {3, 1, part(this_should, first_row, short_by)},
+                {4, 1, part(this_should, first_row + short_by)},
+                {7, 21 - columns_short, "Test #2"},
+                {8, 28 - columns_short, "More text"},
+                {10, 1, cr_lf_testing},
+                {12, 1, part(should_be, 0, 40)},
+                {13, 1, "d"},
+                {13, 2, "Printf test", Ink::plain},
+                {15, 1, part(this_should, 0, 40), Ink::plain},
+                {16, 1, part(this_should, 40), Ink::plain},
+                {19, 1, "Test #2", Ink::plain},
+                {20, 1, "More text", Ink::plain},
+                {22, 1, cr_lf_testing, Ink::plain},
+                {24, 1, part(should_be, 0, 40), Ink::plain},
+                {25, 1, "d", Ink::plain},
+            },
+        .pause_1 = {37 - columns_short, 9},
+        .pause_2 = {1, 21},
+        .end = {1, 26},
+    };
+}
+
 Layout pause_2_takes_leftover(Layout layout)
 {
     for (Text& t : layout.texts) {
@@ -227,6 +262,11 @@ Screen from_bottom(const Layout& layout, Size size, const std::vector<std::strin
         paint_shown(start + t.row, t.column, t.text, t.ink);
     screen.cursor = {layout.end.column, size.rows};
     return screen;
+}
+
+Screen from_start(const Layout& layout, Size size, int start)
+{
+    return start == size.rows ? from_bottom(layout, size, {}) : from_row(layout, size, start);
 }
 
 testing::AssertionResult same_screen(const Screen& expected, const Screen& shown)

@@ -45,6 +45,13 @@ Layout enter_at_each_pause(int columns);
 // and the echo of pause 1's Enter brings everything after back to the left
 // edge. 80 or 40 columns; throws std::invalid_argument for any other.
 Layout after_prompt(int columns);
+// The run after the same prompt on 40 columns where the program takes its
+// start for `columns_short` (1 or 2) columns left of where it is: the
+// terminal wraps the long sentence that many characters before the program
+// expects, the program's own move to the next row comes after that, and the
+// texts placed by line feeds alone stand that many columns left of their
+// place until pause 1's Enter starts a line.
+Layout after_prompt_miscounted_40(int columns_short);
 // The same when pause 2 takes a character left over from pause 1's line:
 // nothing is echoed there, and the rest comes one row higher.
 Layout pause_2_takes_leftover(Layout layout);
@@ -66,6 +73,11 @@ Screen from_row(const Layout& layout, Size size, int start);
 // with `earlier` on the rows above it: everything moves up as the run
 // scrolls.
 Screen from_bottom(const Layout& layout, Size size, const std::vector<std::string>& earlier);
+
+// The screen after a run that started at the left edge of row `start` of a
+// blank screen: from_bottom without earlier rows on the bottom row,
+// from_row elsewhere.
+Screen from_start(const Layout& layout, Size size, int start);
 
 // Same size, characters and cursor, and the same colours wherever they can
 // be seen: both colours of a glyph, the background of a blank (a terminal

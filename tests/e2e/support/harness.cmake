@@ -2,8 +2,7 @@
 # a time bound, what /proc tells of them, a pseudo-terminal read back through
 # libvterm, and the byte-recording session. Included by the end-to-end
 # suites' build and by the benchmark's.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+include(${CMAKE_CURRENT_LIST_DIR}/../../vterm/vterm.cmake)
 
 add_library(e2e_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bytes_session.cpp
@@ -16,5 +15,5 @@ add_library(e2e_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vterm_pty.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait.cpp)
 target_include_directories(e2e_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(e2e_harness PUBLIC PkgConfig::VTERM)
+target_link_libraries(e2e_harness PUBLIC vterm_emulator)
 newline_test_settings(e2e_harness)

@@ -9,6 +9,18 @@ std::string placed_at(int row, std::string_view prompt)
     return "printf '\\033[" + std::to_string(row) + ";1H" + std::string(prompt) + "'";
 }
 
+std::vector<StartCase> starts_at_80_and_40(const std::string& prefix, const Layout& after_prompt_40)
+{
+    return {
+        {prefix + "Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
+        {prefix + "Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
+        {prefix + "MidRow80", {80, 30}, 2, "$ ", after_prompt(80)},
+        {prefix + "MidRow40", {40, 30}, 2, "$ ", after_prompt_40},
+        {prefix + "BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
+        {prefix + "BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
+    };
+}
+
 bool same_characters(const Screen& expected, const Screen& actual)
 {
     if (expected.cursor != actual.cursor)

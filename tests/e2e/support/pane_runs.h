@@ -4,6 +4,7 @@
 // run's output is on it.
 #pragma once
 
+#include "expected_screen.h"
 #include "screen.h"
 #include "tmux_pane.h"
 
@@ -15,6 +16,21 @@ namespace newline_test::e2e {
 
 // Shell commands that put the cursor at the start of a row, then the prompt.
 std::string placed_at(int row, std::string_view prompt = "");
+
+// A run inside another terminal on a pane 30 rows high, started at the left
+// edge of a row, or after a prompt there, and the layout it must leave.
+struct StartCase {
+    std::string name;
+    Size size;
+    int start_row;
+    std::string_view prompt;
+    Layout layout;
+};
+
+// Each case on 80 and on 40 columns, its name prefixed: from the top row,
+// after a prompt on row 2 and from the bottom row. The prompt on 40 columns
+// takes `after_prompt_40`, where terminals differ.
+std::vector<StartCase> starts_at_80_and_40(const std::string& prefix, const Layout& after_prompt_40);
 
 // The characters and the cursor: enough to tell that a run's output has all
 // reached the screen, as colours come in the same bytes as characters.

@@ -1,6 +1,6 @@
 #include "vterm_pty.h"
 
-#include <vterm.h>
+#include "emulator.h"
 
 #include <algorithm>
 #include <utility>
@@ -41,22 +41,16 @@ std::vector<Reply> never(const std::string&, int)
 }
 
 VtermPty::VtermPty(const Run& run)
-    : answerer_(run.answerer), on_output_(run.on_output), pty_(launch_of(run))
+    : answerer_(run.answerer), on_output_(run.on_output),
+      emulator_(std::make_unique<vterm::Emulator>(run.size.columns, run.size.rows)), pty_(launch_of(run))
 {
     // The program's output waits in the terminal until the emulator reads
     // it, after what stood on the screen before.
-    vt_ = vterm_new(run.size.rows, run.size.columns);
-    vterm_set_utf8(vt_, 1);
-    vterm_screen_reset(vterm_obtain_screen(vt_), 1);
-    vterm_output_set_callback(vt_, &VtermPty::on_answer, this);
-    if (!run.screen_before.empty())
-        vterm_input_write(vt_, run.screen_before.data(), run.screen_before.size());
+    vterm_output_set_callback(emulator_->vt(), &VtermPty::on_answer, this);
+    emulator_->receive(run.screen_before);
 }
 
-VtermPty::~VtermPty()
-{
-    vterm_free(vt_);
-}
+VtermPty::~VtermPty() = default;
 
 void VtermPty::on_answer(const char* bytes, size_t length, void* self)
 {
@@ -70,7 +64,7 @@ void VtermPty::feed(std::string_view bytes)
     output_ += bytes;
     if (on_output_)
         on_output_(bytes);
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    emulator_->receive(bytes);
     // The answers to questions sent together are one answer.
     if (answer_.empty())
         return;
@@ -144,24 +138,18 @@ std::chrono::milliseconds VtermPty::run_time() const
 
 Screen VtermPty::screen() const
 {
-    int rows = 0;
-    int columns = 0;
-    vterm_get_size(vt_, &rows, &columns);
-    Screen shown({columns, rows});
-    VTermScreen* vts = vterm_obtain_screen(vt_);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(vts, VTermPos{row, column}, &cell);
-            Cell& into = shown.at({column + 1, row + 1});
-            into.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    Screen shown({emulator_->columns(), emulator_->rows()});
+    for (int row = 1; row <= emulator_->rows(); ++row) {
+        for (int column = 1; column <= emulator_->columns(); ++column) {
+            const VTermScreenCell cell = emulator_->cell({column, row});
+            Cell& into = shown.at({column, row});
+            into.glyph = vterm::glyph(cell);
             into.foreground = colour_of(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
             into.background = colour_of(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
         }
     }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-    shown.cursor = {cursor.col + 1, cursor.row + 1};
+    const vterm::Place cursor = emulator_->cursor();
+    shown.cursor = {cursor.column, cursor.row};
     return shown;
 }
 

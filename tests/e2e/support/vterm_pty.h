@@ -12,12 +12,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct VTerm;
+namespace newline_test::vterm {
+class Emulator;
+}
 
 namespace newline_test::e2e {
 
@@ -120,7 +123,7 @@ private:
     std::string answer_;
     int unsent_replies_ = 0;
     std::string output_;
-    VTerm* vt_ = nullptr;
+    std::unique_ptr<vterm::Emulator> emulator_;
     Clock::time_point started_ = Clock::now();
     std::optional<Clock::time_point> ended_;
     Pty pty_;

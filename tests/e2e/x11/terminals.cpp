@@ -105,11 +105,11 @@ std::vector<std::string> alacritty(Size size, const std::vector<std::string>& co
 const std::vector<TerminalKind>& x11_terminals()
 {
     static const std::vector<TerminalKind> kinds = {
-        {"st", st},
-        {"urxvt", urxvt},
-        {"sakura", sakura, configure_sakura},
-        {"kitty", kitty},
-        {"alacritty", alacritty},
+        {"St", st},
+        {"Urxvt", urxvt},
+        {"Sakura", sakura, configure_sakura},
+        {"Kitty", kitty},
+        {"Alacritty", alacritty},
     };
     return kinds;
 }

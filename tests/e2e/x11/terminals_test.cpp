@@ -52,14 +52,14 @@ constexpr int rows = 30;
 
 std::string case_name(const TerminalKind& kind, const Case& c)
 {
-    constexpr const char* starts[] = {"top", "row3", "mid_row", "bottom_row"};
-    std::string name = kind.name + "_" + std::to_string(c.columns) + "_";
+    constexpr const char* starts[] = {"Top", "Row3", "MidRow", "BottomRow"};
+    std::string name = kind.name + std::to_string(c.columns);
     if (!c.answered)
-        name += "unanswered_";
+        name += "Unanswered";
     name += starts[static_cast<int>(c.start)];
     if (c.terminal_colours)
-        name += "_its_colorterm";
-    return name + "_" + c.path.name;
+        name += "ItsColorterm";
+    return name + c.path.name;
 }
 
 int start_row(Start start)
@@ -115,7 +115,7 @@ Screen expected_screen(const Case& c, const TerminalFacts& terminal)
     // such rows as it must.
     if (!c.answered && !terminal.back_colour_erase)
         layout.scrolled_in.clear();
-    Screen screen = c.start == Start::bottom ? from_bottom(layout, size, {}) : from_row(layout, size, start_row(c.start));
+    Screen screen = from_start(layout, size, start_row(c.start));
     // A description of fewer than 256 colours outweighs COLORTERM.
     if (c.terminal_colours && (terminal.colorterm == "truecolor" || terminal.colorterm == "24bit") &&
         terminal.colours >= 256)
@@ -130,15 +130,17 @@ std::string run_script(const TerminalWindow& window, const Case& c)
     std::string placement = "\\033[" + std::to_string(start_row(c.start)) + ";1H";
     if (c.start == Start::mid_row)
         placement += "$ ";
-    std::vector<std::string> command{"env", "-u", "NO_COLOR"};
-    if (!c.terminal_colours)
-        command.insert(command.end(), {"-u", "COLORTERM"});
+    std::vector<std::string> command;
     if (!c.answered)
         command.push_back(QUERY_DROPPING_RELAY);
     // The program's own process writes its number, then becomes the program.
     command.insert(command.end(), {"sh", "-c", "echo $$ >\"$0\"; exec \"$@\"", window.file("pid")});
     const std::vector<std::string> newline_test = program_with(c.path.arguments);
     command.insert(command.end(), newline_test.begin(), newline_test.end());
+    if (c.terminal_colours)
+        command.insert(command.begin(), {"env", "-u", "NO_COLOR"});
+    else
+        command = without_colour_preferences(command);
     std::string line;
     for (const std::string& word : command)
         line += shell_quoted(word) + " ";
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, X11Harness, testing::ValuesIn(x11_terminals(
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << case_name({}, c).substr(1);
+    *out << case_name({}, c);
 }
 
 class X11Terminal : public testing::TestWithParam<std::tuple<TerminalKind, Case>> {};
