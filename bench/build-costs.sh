@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# What building and testing cost a user, in time and disk space: each figure
+# that README.md and docs/CONTRIBUTING.md give, measured, against the bound
+# they give for it, and marked OVER where it is past it.
+#
+#   bench/build-costs.sh            in this tree: scripts/test.sh once to have
+#                                   everything built, then timed, one after
+#                                   the other, scripts/test.sh --quick and
+#                                   scripts/test.sh; the build directories'
+#                                   sizes
+#   bench/build-costs.sh --fresh    the same, then scripts/fresh-machine.sh
+#                                   (as root): scripts/run.sh and
+#                                   scripts/test.sh for the first time on a
+#                                   fresh Debian 12, with the packages they
+#                                   installed and what those took
+#
+# The results are written, whole, to bench/BUILD-COSTS.md with the date, the
+# machine and its load; the logs of the runs go to build/build-costs/. The
+# bounds are below, once: the documents quote them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fresh=0
+case ${1:-} in
+  "") ;;
+  --fresh) fresh=1 ;;
+  *)
+    echo "usage: bench/build-costs.sh [--fresh]" >&2
+    exit 2
+    ;;
+esac
+if [ "$fresh" -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
+  echo "build-costs.sh: --fresh needs root, for scripts/fresh-machine.sh" >&2
+  exit 2
+fi
+
+quick_bound=60        # s, scripts/test.sh --quick with the builds in place
+full_bound=180        # s, scripts/test.sh with the builds in place
+fresh_bound=300       # s, scripts/test.sh the first time on a fresh Debian 12, downloads included
+build_dirs_bound=1200 # MB, the build directories that scripts/test.sh makes
+
+logs=build/build-costs
+mkdir -p "$logs"
+rows=()
+over=0
+installs=()
+
+# One row of the table: what, the figure, its unit, its bound ("" for none).
+row() {
+  local what=$1 figure=$2 unit=$3 bound=${4:-} mark=""
+  if [ -n "$bound" ] && [ "$figure" -gt "$bound" ]; then
+    mark=OVER
+    over=$((over + 1))
+  fi
+  rows+=("| $what | $figure $unit | ${bound:+$bound $unit} | $mark |")
+  echo "build-costs: $what: $figure $unit${bound:+ (bound $bound $unit)}${mark:+ $mark}"
+}
+
+# Runs a command, its output to a log; sets `seconds` and `outcome`.
+timed() {
+  local log=$1
+  shift
+  local start=$SECONDS status=0
+  "$@" >"$log" 2>&1 </dev/null || status=$?
+  seconds=$((SECONDS - start))
+  outcome=$([ "$status" -eq 0 ] && echo passed || echo "FAILED (status $status; $log)")
+}
+
+echo "build-costs: scripts/test.sh, to have everything built (not counted)"
+timed "$logs/warm-up.log" scripts/test.sh
+echo "build-costs: the warm-up $outcome in $seconds s"
+
+timed "$logs/quick.log" scripts/test.sh --quick
+row "\`scripts/test.sh --quick\`, the builds in place ($outcome)" "$seconds" s "$quick_bound"
+timed "$logs/full.log" scripts/test.sh
+row "\`scripts/test.sh\`, the builds in place ($outcome)" "$seconds" s "$full_bound"
+
+total=0
+for dir in build build-sanitize build-windows build-windows-tests; do
+  [ -d "$dir" ] || continue
+  size=$(du -sm "$dir" | cut -f1)
+  total=$((total + size))
+  row "\`$dir/\`" "$size" MB
+done
+row "the build directories together" "$total" MB "$build_dirs_bound"
+
+if [ "$fresh" -eq 1 ]; then
+  cache=${TMPDIR:-/tmp}/newline-test-fresh
+  timed "$logs/fresh-machine.log" scripts/fresh-machine.sh
+  echo "build-costs: scripts/fresh-machine.sh $outcome in $seconds s"
+  run_line=$(grep '^fresh-machine: scripts/run.sh' "$logs/fresh-machine.log" || true)
+  test_line=$(grep '^fresh-machine: scripts/test.sh' "$logs/fresh-machine.log" || true)
+  if [[ $run_line =~ status\ ([0-9]+)\ in\ ([0-9]+)\ s,\ ([0-9]+)\ packages ]]; then
+    run_status=${BASH_REMATCH[1]}
+    row "fresh Debian 12: \`scripts/run.sh </dev/null\` (status $run_status)" "${BASH_REMATCH[2]}" s
+    row "fresh Debian 12: packages \`scripts/run.sh\` installed" "${BASH_REMATCH[3]}" packages
+  fi
+  if [[ $test_line =~ status\ ([0-9]+)\ in\ ([0-9]+)\ s,\ ([0-9]+)\ more\ packages.*tree\ is\ ([0-9]+)\ MB.*from\ ([0-9]+)\ MB\ to\ ([0-9]+)\ MB ]]; then
+    test_status=${BASH_REMATCH[1]}
+    row "fresh Debian 12: \`scripts/test.sh\`, the first time (status $test_status)" "${BASH_REMATCH[2]}" s "$fresh_bound"
+    row "fresh Debian 12: packages \`scripts/test.sh\` installed after those" "${BASH_REMATCH[3]}" packages
+    row "fresh Debian 12: the tree with its build directories" "${BASH_REMATCH[4]}" MB
+    row "fresh Debian 12: what the machine grew by, both runs" "$((BASH_REMATCH[6] - BASH_REMATCH[5]))" MB
+  else
+    echo "build-costs: scripts/fresh-machine.sh gave no figures; see $logs/fresh-machine.log" >&2
+    over=$((over + 1))
+  fi
+  # What each stage that installed said before it did, as apt planned it.
+  mapfile -t installs < <(grep -h '^installing ' "$cache"/last-run/run.log "$cache"/last-run/test-logs/*.log 2>/dev/null || true)
+fi
+
+machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') ($(nproc) threads)"
+{
+  echo "# Build and test costs"
+  echo
+  echo "Written by \`bench/build-costs.sh${1:+ $1}\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $machine,"
+  echo "load average at the end $(cut -d ' ' -f 1-3 /proc/loadavg), at commit" \
+    "$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench/BUILD-COSTS.md' || echo ' with changes')."
+  echo "Run it again to bring the figures up to date; they are not edited by hand."
+  echo "Figures over their bound: $over (marked OVER)."
+  echo
+  echo "| figure | measured | bound | |"
+  echo "|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  if [ "${#installs[@]}" -gt 0 ]; then
+    echo
+    echo "What the installing stages said on the fresh machine before installing:"
+    echo
+    printf '    %s\n' "${installs[@]}"
+  fi
+} >bench/BUILD-COSTS.md
+echo "build-costs: written to bench/BUILD-COSTS.md; $over figures over their bound"
