@@ -56,6 +56,18 @@ row() {
   echo "build-costs: $what: $figure $unit${bound:+ (bound $bound $unit)}${mark:+ $mark}"
 }
 
+# A size as apt gives it ("452 kB", "1,186 MB"), in kilobytes.
+kilobytes() {
+  local number=${1% *} unit=${1#* }
+  number=${number//,/}
+  case $unit in
+    B) echo $((${number%.*} / 1000)) ;;
+    kB) awk -v n="$number" 'BEGIN { printf "%d\n", n }' ;;
+    MB) awk -v n="$number" 'BEGIN { printf "%d\n", n * 1000 }' ;;
+    GB) awk -v n="$number" 'BEGIN { printf "%d\n", n * 1000000 }' ;;
+  esac
+}
+
 # Runs a command, its output to a log; sets `seconds` and `outcome`.
 timed() {
   local log=$1
@@ -76,7 +88,7 @@ timed "$logs/full.log" scripts/test.sh
 row "\`scripts/test.sh\`, the builds in place ($outcome)" "$seconds" s "$full_bound"
 
 total=0
-for dir in build build-sanitize build-windows build-windows-tests; do
+for dir in build build-sanitize build-fuzz build-windows build-windows-tests; do
   [ -d "$dir" ] || continue
   size=$(du -sm "$dir" | cut -f1)
   total=$((total + size))
@@ -107,6 +119,15 @@ if [ "$fresh" -eq 1 ]; then
   fi
   # What each stage that installed said before it did, as apt planned it.
   mapfile -t installs < <(grep -h '^installing ' "$cache"/last-run/run.log "$cache"/last-run/test-logs/*.log 2>/dev/null || true)
+  download=0 disk=0
+  for line in "${installs[@]}"; do
+    if [[ $line =~ :\ ([0-9.,]+\ [kMG]?B)\ to\ download,\ ([0-9.,]+\ [kMG]?B)\ on\ disk ]]; then
+      download=$((download + $(kilobytes "${BASH_REMATCH[1]}")))
+      disk=$((disk + $(kilobytes "${BASH_REMATCH[2]}")))
+    fi
+  done
+  row "fresh Debian 12: the packages' download, both runs" "$((download / 1000))" MB
+  row "fresh Debian 12: the packages on disk, both runs" "$((disk / 1000))" MB
 fi
 
 machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') ($(nproc) threads)"
