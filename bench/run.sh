@@ -48,12 +48,12 @@ past() {
 
 sizes() {
   echo "Binary sizes (bytes)"
-  printf '  %-60s %10s %10s %s\n' "binary" "size" "bound" "floor"
+  printf '  %-60s %10s %10s %-4s %s\n' "binary" "size" "bound" "" "floor"
   local size
   size=$(stripped_size "$build/program/newline-test")
-  printf '  %-60s %10s %10s %s %s\n' "$build/program/newline-test (stripped)" "$size" 800000 \
-    "$(stripped_size "$build/tools/printf-only") (static C printf program, stripped)" "$(past "$size" 800000)"
-  printf '  %-60s %10s %10s %s\n' "" "" "" \
+  printf '  %-60s %10s %10s %-4s %s\n' "$build/program/newline-test (stripped)" "$size" 800000 "$(past "$size" 800000)" \
+    "$(stripped_size "$build/tools/printf-only") (static C printf program, stripped)"
+  printf '  %-60s %10s %10s %-4s %s\n' "" "" "" "" \
     "$(stripped_size "$build/tools/printf-terminfo") (the same reading terminfo, stripped)"
   if [ -n "$windows" ]; then
     size=$(stat -c %s "$windows")
