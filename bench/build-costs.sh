@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What building and testing cost a user, in time and disk space: each figure
 # that README.md and docs/CONTRIBUTING.md give, measured, against the bound
-# they give for it, and marked OVER where it is past it.
+# they give for it: marked OVER where it is past it, FAILED where the run it
+# comes from failed. The status is 0 only when nothing is marked.
 #
 #   bench/build-costs.sh            in this tree: scripts/test.sh once to have
 #                                   everything built, then timed, one after
@@ -45,10 +46,15 @@ rows=()
 over=0
 installs=()
 
-# One row of the table: what, the figure, its unit, its bound ("" for none).
+# One row of the table: what, the figure, its unit, its bound ("" for
+# none), and whether the run it comes from failed (a figure of a failed run
+# says nothing of a passing one).
 row() {
-  local what=$1 figure=$2 unit=$3 bound=${4:-} mark=""
-  if [ -n "$bound" ] && [ "$figure" -gt "$bound" ]; then
+  local what=$1 figure=$2 unit=$3 bound=${4:-} run_failed=${5:-0} mark=""
+  if [ "$run_failed" -ne 0 ]; then
+    mark=FAILED
+    over=$((over + 1))
+  elif [ -n "$bound" ] && [ "$figure" -gt "$bound" ]; then
     mark=OVER
     over=$((over + 1))
   fi
@@ -68,14 +74,16 @@ kilobytes() {
   esac
 }
 
-# Runs a command, its output to a log; sets `seconds` and `outcome`.
+# Runs a command, its output to a log; sets `seconds`, `status` and
+# `outcome`.
 timed() {
   local log=$1
   shift
-  local start=$SECONDS status=0
+  local start=$SECONDS
+  status=0
   "$@" >"$log" 2>&1 </dev/null || status=$?
   seconds=$((SECONDS - start))
-  outcome=$([ "$status" -eq 0 ] && echo passed || echo "FAILED (status $status; $log)")
+  outcome=$([ "$status" -eq 0 ] && echo passed || echo "failed with status $status, $log")
 }
 
 echo "build-costs: scripts/test.sh, to have everything built (not counted)"
@@ -83,9 +91,9 @@ timed "$logs/warm-up.log" scripts/test.sh
 echo "build-costs: the warm-up $outcome in $seconds s"
 
 timed "$logs/quick.log" scripts/test.sh --quick
-row "\`scripts/test.sh --quick\`, the builds in place ($outcome)" "$seconds" s "$quick_bound"
+row "\`scripts/test.sh --quick\`, the builds in place ($outcome)" "$seconds" s "$quick_bound" "$status"
 timed "$logs/full.log" scripts/test.sh
-row "\`scripts/test.sh\`, the builds in place ($outcome)" "$seconds" s "$full_bound"
+row "\`scripts/test.sh\`, the builds in place ($outcome)" "$seconds" s "$full_bound" "$status"
 
 total=0
 for dir in build build-sanitize build-fuzz build-windows build-windows-tests; do
@@ -103,13 +111,11 @@ if [ "$fresh" -eq 1 ]; then
   run_line=$(grep '^fresh-machine: scripts/run.sh' "$logs/fresh-machine.log" || true)
   test_line=$(grep '^fresh-machine: scripts/test.sh' "$logs/fresh-machine.log" || true)
   if [[ $run_line =~ status\ ([0-9]+)\ in\ ([0-9]+)\ s,\ ([0-9]+)\ packages ]]; then
-    run_status=${BASH_REMATCH[1]}
-    row "fresh Debian 12: \`scripts/run.sh </dev/null\` (status $run_status)" "${BASH_REMATCH[2]}" s
+    row "fresh Debian 12: \`scripts/run.sh </dev/null\`" "${BASH_REMATCH[2]}" s "" "${BASH_REMATCH[1]}"
     row "fresh Debian 12: packages \`scripts/run.sh\` installed" "${BASH_REMATCH[3]}" packages
   fi
   if [[ $test_line =~ status\ ([0-9]+)\ in\ ([0-9]+)\ s,\ ([0-9]+)\ more\ packages.*tree\ is\ ([0-9]+)\ MB.*from\ ([0-9]+)\ MB\ to\ ([0-9]+)\ MB ]]; then
-    test_status=${BASH_REMATCH[1]}
-    row "fresh Debian 12: \`scripts/test.sh\`, the first time (status $test_status)" "${BASH_REMATCH[2]}" s "$fresh_bound"
+    row "fresh Debian 12: \`scripts/test.sh\`, the first time" "${BASH_REMATCH[2]}" s "$fresh_bound" "${BASH_REMATCH[1]}"
     row "fresh Debian 12: packages \`scripts/test.sh\` installed after those" "${BASH_REMATCH[3]}" packages
     row "fresh Debian 12: the tree with its build directories" "${BASH_REMATCH[4]}" MB
     row "fresh Debian 12: what the machine grew by, both runs" "$((BASH_REMATCH[6] - BASH_REMATCH[5]))" MB
@@ -138,7 +144,7 @@ machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') 
   echo "load average at the end $(cut -d ' ' -f 1-3 /proc/loadavg), at commit" \
     "$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench/BUILD-COSTS.md' || echo ' with changes')."
   echo "Run it again to bring the figures up to date; they are not edited by hand."
-  echo "Figures over their bound: $over (marked OVER)."
+  echo "Figures over their bound or from a failed run: $over (marked OVER or FAILED)."
   echo
   echo "| figure | measured | bound | |"
   echo "|---|---|---|---|"
@@ -150,4 +156,5 @@ machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') 
     printf '    %s\n' "${installs[@]}"
   fi
 } >bench/BUILD-COSTS.md
-echo "build-costs: written to bench/BUILD-COSTS.md; $over figures over their bound"
+echo "build-costs: written to bench/BUILD-COSTS.md; $over figures over their bound or from a failed run"
+[ "$over" -eq 0 ]
