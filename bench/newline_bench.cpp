@@ -390,10 +390,11 @@ void report_startup(const std::string& probe, const std::vector<std::string>& fl
     }
     std::filesystem::remove_all(dir);
 
+    constexpr double maxrss_bound = 1.05;
     std::printf("\nStart-up and memory: a whole run, stdin from a file, stdout to a file, no terminal;\n"
                 "%d runs of each, interleaved (wall time from fork to reaping); the floor of memory is\n"
-                "the static C program that only calls printf, %s (bound: maxrss p50 at most 1.05 times its)\n",
-                runs, floors.front().c_str());
+                "the static C program that only calls printf, %s (bound: maxrss p50 at most %.2f times its)\n",
+                runs, floors.front().c_str(), maxrss_bound);
     std::printf("  %-60s %10s %10s %10s %12s %12s %10s\n", "command", "wall p50", "p10", "p90", "user+sys p50",
                 "maxrss p50", "max");
     double true_wall = 0;
@@ -421,8 +422,11 @@ void report_startup(const std::string& probe, const std::vector<std::string>& fl
                     *std::max_element(rss.begin(), rss.end()));
         if (i > 0 && true_wall > 0)
             std::printf("  wall x%.2f", median / true_wall);
-        if (i > 1 && floor_rss > 0)
-            std::printf("  maxrss/floor %.2f", static_cast<double>(quantile(rss, 0.5)) / static_cast<double>(floor_rss));
+        if (i > 1 && floor_rss > 0) {
+            const double ratio = static_cast<double>(quantile(rss, 0.5)) / static_cast<double>(floor_rss);
+            const bool bounded = i > floors.size();
+            std::printf("  maxrss/floor %.2f%s", ratio, bounded && ratio > maxrss_bound ? " OVER" : "");
+        }
         std::printf("\n");
     }
 }

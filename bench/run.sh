@@ -12,8 +12,9 @@
 # mingw-w64 cross compiler is installed), and the tools into
 # build-bench/tools, then reports on the program and on each OTHER_BINARY
 # (another build to compare), RUNS start-up runs of each (default 200). The
-# report is printed and written, whole, to bench/RESULTS.md with the date and
-# the machine. Set BENCH_BUILD_DIR to build elsewhere; temporary files go to
+# report is printed and written, whole, to bench/RESULTS.md with the date,
+# the machine and the number of figures past their bound, each marked OVER.
+# Set BENCH_BUILD_DIR to build elsewhere; temporary files go to
 # TMPDIR. Needs cmake, g++, pkg-config and libvterm-dev
 # (scripts/install-deps.sh); not run by the tests.
 set -euo pipefail
@@ -40,16 +41,23 @@ stripped_size() {
   strip -o "$scratch/stripped" "$1" && stat -c %s "$scratch/stripped"
 }
 
+# "OVER" when a size is past its bound.
+past() {
+  [ "$1" -le "$2" ] || echo OVER
+}
+
 sizes() {
   echo "Binary sizes (bytes)"
-  printf '  %-60s %10s %10s %s\n' "binary" "size" "bound" "floor"
-  printf '  %-60s %10s %10s %s\n' "$build/program/newline-test (stripped)" \
-    "$(stripped_size "$build/program/newline-test")" 800000 \
+  printf '  %-60s %10s %10s %-4s %s\n' "binary" "size" "bound" "" "floor"
+  local size
+  size=$(stripped_size "$build/program/newline-test")
+  printf '  %-60s %10s %10s %-4s %s\n' "$build/program/newline-test (stripped)" "$size" 800000 "$(past "$size" 800000)" \
     "$(stripped_size "$build/tools/printf-only") (static C printf program, stripped)"
-  printf '  %-60s %10s %10s %s\n' "" "" "" \
+  printf '  %-60s %10s %10s %-4s %s\n' "" "" "" "" \
     "$(stripped_size "$build/tools/printf-terminfo") (the same reading terminfo, stripped)"
   if [ -n "$windows" ]; then
-    printf '  %-60s %10s %10s\n' "$windows (as built)" "$(stat -c %s "$windows")" 250000
+    size=$(stat -c %s "$windows")
+    printf '  %-60s %10s %10s %s\n' "$windows (as built)" "$size" 250000 "$(past "$size" 250000)"
   fi
   for other in "$@"; do
     printf '  %-60s %10s\n' "$other (stripped)" "$(stripped_size "$other")"
@@ -70,6 +78,7 @@ machine="$(uname -srm), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //') 
   echo "Written by \`bench/run.sh $runs\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $machine,"
   echo "at commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet HEAD -- . ':!bench/RESULTS.md' 2>/dev/null || echo ' with changes')."
   echo "Run it again to bring the figures up to date; they are not edited by hand."
+  echo "Figures over their bound: $(grep -o 'OVER' "$scratch/report" | wc -l) (marked OVER)."
   echo
   echo '```'
   cat "$scratch/report"
