@@ -31,7 +31,10 @@ windows_packages=(cmake g++-mingw-w64-x86-64-posix wine64 libgtest-dev)
 missing_packages() {
   local package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || echo "$package"
+    # Installed, or installed with only its triggers still to run (while
+    # another dpkg is at work): in both its files are in place.
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+      grep -Eq '^install ok (installed|triggers-pending|triggers-awaited)$' || echo "$package"
   done
 }
 
