@@ -23,4 +23,6 @@ void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 void __throw_invalid_argument(const char*) { std::abort(); }
+// Reached through std::error_code's categories, which the failures use.
+void __throw_runtime_error(const char*) { std::abort(); }
 } // namespace std

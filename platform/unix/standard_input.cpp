@@ -3,7 +3,7 @@
 #include "standard_input.h"
 
 #include "cursor_question.h"
-#include "line_settings.h"
+#include "console_rendition.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -55,11 +55,11 @@ long standard_input::read(char* into, std::size_t room)
     // What is typed meanwhile, and the echo of it, show in the terminal's
     // own colours; a file or a pipe with something in it takes no wait.
     if (examined_source() == Source::terminal) {
-        line_settings::end_colours();
+        console_rendition::reset();
         return cursor_question::read_line(into, room, read_stdin);
     }
     if (!input_ready())
-        line_settings::end_colours();
+        console_rendition::reset();
     return read_stdin(into, room);
 }
 
