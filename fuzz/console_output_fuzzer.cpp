@@ -368,7 +368,7 @@ struct Display {
         for (bool back_colour_erase : {false, true}) {
             VtEncoder& encoder = encoders[back_colour_erase];
             if (encoder.rendition_in_force())
-                terminals[back_colour_erase].receive(default_rendition);
+                terminals[back_colour_erase].receive(dos::console::default_rendition);
             encoder.rendition_reset();
         }
     }

@@ -112,10 +112,12 @@ TEST_P(InsideEmacs, FinishedScreenIsLaidOutAlikeOnBothPaths)
         write_file(script_path, script(pane, arguments, c.size, c.start_row, c.prompt));
         std::filesystem::permissions(script_path, std::filesystem::perms::owner_all);
         pane.start_process(emacs_running(script_path, c.size), {});
-        // Emacs starts in its own time: the first pause is awaited longer.
+        // Emacs starts in its own time, and the first time on a machine it
+        // compiles its terminal's Lisp natively meanwhile: the first pause
+        // is awaited longer.
         for (std::size_t i = 0; i < enter_at_both_pauses.size(); ++i) {
             const Pause& pause = enter_at_both_pauses[i];
-            ASSERT_TRUE(pane.wait_for(pause.reached, i == 0 ? 4 * patience : patience))
+            ASSERT_TRUE(pane.wait_for(pause.reached, i == 0 ? 8 * patience : patience))
                 << "pause " << i + 1 << " not reached:" << pane.last();
             pane.send_keys(pause.keys);
         }
