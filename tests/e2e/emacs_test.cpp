@@ -40,7 +40,7 @@ std::string script(const TmuxPane& pane, const std::vector<std::string>& argumen
     // Emacs makes the terminal a row short of its window; it is set to the
     // window's size once it has started, which the run waits for.
     std::string command = "exec >/dev/tty\n";
-    command += "for i in $(seq 100); do [ \"$(stty size)\" = " + shell_quoted(size_words) +
+    command += "for i in $(seq 400); do [ \"$(stty size)\" = " + shell_quoted(size_words) +
                " ] && break; sleep 0.05; done\n";
     command += "stty size >" + shell_quoted(pane.file("size")) + "\n";
     command += placed_at(start_row, prompt) + "\n";
@@ -51,13 +51,15 @@ std::string script(const TmuxPane& pane, const std::vector<std::string>& argumen
     return "#!/bin/sh\n" + command;
 }
 
-// Emacs with nothing of a user's configuration, no menu bar, an echo area
-// that stays one line high whatever message it shows, and the terminal set
-// to the size of its window.
+// Emacs with nothing of a user's configuration, no native compilation of
+// the Lisp it loads, no menu bar, an echo area that stays one line high
+// whatever message it shows, and the terminal set to the size of its window
+// (which Emacs hands the process at its next redisplay).
 std::string emacs_running(const std::string& script_path, Size screen)
 {
     const std::string size = std::to_string(screen.rows) + " " + std::to_string(screen.columns);
-    const std::string lisp = "(progn (menu-bar-mode -1) (setq resize-mini-windows nil) (ansi-term \"" + script_path +
+    const std::string lisp = "(progn (setq native-comp-deferred-compilation nil) (menu-bar-mode -1) (setq resize-mini-windows nil) "
+                             "(ansi-term \"" + script_path +
                              "\") (term-reset-size " + size +
                              ") (set-process-window-size (get-buffer-process (current-buffer)) " + size + "))";
     return std::string(EMACS_PROGRAM) + " -nw -Q --eval " + shell_quoted(lisp);
@@ -111,10 +113,10 @@ TEST_P(InsideEmacs, FinishedScreenIsLaidOutAlikeOnBothPaths)
         const std::string script_path = pane.file("run.sh");
         write_file(script_path, script(pane, arguments, c.size, c.start_row, c.prompt));
         std::filesystem::permissions(script_path, std::filesystem::perms::owner_all);
-        pane.start_process(emacs_running(script_path, c.size), {});
-        // Emacs starts in its own time, and the first time on a machine it
-        // compiles its terminal's Lisp natively meanwhile: the first pause
-        // is awaited longer.
+        // A home of the pane's own: nothing Emacs keeps (such as natively
+        // compiled Lisp) lands in the user's.
+        pane.start_process(emacs_running(script_path, c.size), {"HOME=" + pane.directory()});
+        // Emacs starts in its own time: the first pause is awaited longer.
         for (std::size_t i = 0; i < enter_at_both_pauses.size(); ++i) {
             const Pause& pause = enter_at_both_pauses[i];
             ASSERT_TRUE(pane.wait_for(pause.reached, i == 0 ? 8 * patience : patience))
