@@ -39,8 +39,8 @@ std::string printable(std::string_view text)
 }
 
 // The fewest bytes that show the console route's texts on a screen, with
-// one byte for each move they make (a row down, a return to the left edge;
-// a wrap is both), the shortest colour set once for each run of console
+// one byte for each move they make (a row down, an LF; a return to the left
+// edge, a CR; a wrap is both), the shortest colour set once for each run of console
 // writes that nothing else comes between and reset before what comes next,
 // and, without bce, a space for each cell of a row the console scrolled in
 // that the same write leaves blank. The texts start at the left edge of
@@ -314,6 +314,86 @@ void report_bytes_for(const std::string& binary, const char* screen_name, int co
         std::printf("  character-at-a-time bytes / composed bytes: %.2f\n", static_cast<double>(sent[0]) / sent[1]);
 }
 
+// Where a program is found on this process's PATH; the name where nowhere.
+std::string on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "";
+    while (!dirs.empty()) {
+        const std::size_t end = dirs.find(':');
+        const std::string candidate = std::string(dirs.substr(0, end)) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        dirs = end == std::string_view::npos ? std::string_view() : dirs.substr(end + 1);
+    }
+    return name;
+}
+
+// The writes and all the system calls of an interactive run at a terminal
+// (Enter typed at both pauses), as strace -c counts them: strace runs as a
+// detached grandchild (-D), so that the program itself is the process that
+// the session watches at its pauses.
+void report_system_calls(const std::string& binary)
+{
+    std::printf("\nSystem calls: an interactive run at 80x25, Enter typed at both pauses (strace -c)\n");
+    std::printf("  %-34s %8s %13s\n", "path", "writes", "system calls");
+    std::vector<long> totals;
+    for (const Path& path : paths) {
+        char dir_template[] = "/tmp/newline-bench-strace.XXXXXX";
+        const char* dir = mkdtemp(dir_template);
+        if (!dir)
+            return;
+        const std::string counts = std::string(dir) + "/counts";
+        Session s;
+        // The session's environment has no PATH.
+        s.binary = on_path("strace");
+        s.arguments = {"-D", "-c", "-o", counts, "--", binary};
+        s.arguments.insert(s.arguments.end(), path.arguments.begin(), path.arguments.end());
+        const Recording r = record(s);
+        // The tracer writes its counts once the program has ended.
+        std::string table;
+        for (int i = 0; i < 200 && table.find("total") == std::string::npos; ++i) {
+            std::ifstream in(counts);
+            table.assign(std::istreambuf_iterator<char>(in), {});
+            if (table.find("total") == std::string::npos)
+                usleep(10000);
+        }
+        std::filesystem::remove_all(dir);
+        // Each row: % time, seconds, usecs/call, calls, [errors,] name.
+        const auto calls_of = [&](std::string_view name) -> long {
+            std::size_t at = 0;
+            while ((at = table.find(name, at)) != std::string::npos) {
+                const std::size_t line_start = table.rfind('\n', at) + 1;
+                const std::size_t line_end = table.find('\n', at);
+                const std::string line = table.substr(line_start, line_end - line_start);
+                if (line.size() > name.size() && line.substr(line.size() - name.size()) == name) {
+                    std::vector<std::string> fields;
+                    std::size_t i = 0;
+                    while (i < line.size()) {
+                        while (i < line.size() && line[i] == ' ')
+                            ++i;
+                        const std::size_t end = line.find(' ', i);
+                        fields.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+                        i = end == std::string::npos ? line.size() : end;
+                    }
+                    return fields.size() >= 5 ? std::atol(fields[3].c_str()) : -1;
+                }
+                at = line_end;
+            }
+            return -1;
+        };
+        if (!r.in_time || !r.problem.empty() || calls_of("total") < 0) {
+            std::printf("  %-34s %s\n", path.name, !r.in_time ? "timed out" : !r.problem.empty() ? r.problem.c_str() : "no counts");
+            continue;
+        }
+        std::printf("  %-34s %8ld %13ld\n", path.name, calls_of("write"), calls_of("total"));
+        totals.push_back(calls_of("total"));
+    }
+    if (totals.size() == 2)
+        std::printf("  character-at-a-time system calls / composed system calls: %.2f\n",
+                    static_cast<double>(totals[0]) / static_cast<double>(totals[1]));
+}
+
 // Every byte the console route sends in one run, control bytes escaped: what
 // a terminal of that description is given, to read or compare by eye.
 void report_console_bytes(const std::string& binary, int columns, int row, const char* term)
@@ -336,8 +416,6 @@ void report_console_bytes(const std::string& binary, int columns, int row, const
             escaped += "\\r";
         else if (c == '\n')
             escaped += "\\n";
-        else if (c == '\v')
-            escaped += "\\v";
         else
             escaped += c;
     }
@@ -460,6 +538,7 @@ int main(int argc, char** argv)
         std::printf("==== %s\n", binary.c_str());
         report_queries(binary);
         report_unanswered_run_time(binary);
+        report_system_calls(binary);
         report_bytes_for(binary, "80x25 from the top-left", 80, 25, 1, true);
         report_bytes_for(binary, "80x25 from the bottom row (scrolls)", 80, 25, 25, false);
         report_bytes_for(binary, "40x25 from the top-left (wraps)", 40, 25, 1, false);

@@ -221,7 +221,7 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The bytes of one write may hold only glyphs, CR, VT and the CSI sequences
+// The bytes of one write may hold only glyphs, CR, LF and the CSI sequences
 // SGR, the reset of the new line mode, the relative moves CUU, CUD, CUF and
 // CUB and, while the cursor is known, CUP (to a cell of the screen); each
 // glyph is one put, or a space painted on a cell of a row that scrolled in
@@ -255,12 +255,12 @@ void require_well_formed(std::string_view bytes, Size screen, int start_column, 
             ++i;
             continue;
         }
-        if (byte == '\v') {
+        if (byte == '\n') {
             wrap_pending = false;
             ++i;
             continue;
         }
-        require(byte == 0x1B, "no control byte is sent raw but CR, VT and ESC");
+        require(byte == 0x1B, "no control byte is sent raw but CR, LF and ESC");
         require(i + 1 < bytes.size(), "no escape sequence is cut short");
         require(bytes[i + 1] == '[', "an escape sequence is CSI");
         std::size_t j = i + 2;
@@ -351,8 +351,10 @@ struct Display {
     void end_console_colours()
     {
         for (bool back_colour_erase : {false, true}) {
-            encoders[back_colour_erase].end_rendition();
-            terminals[back_colour_erase].receive(encoders[back_colour_erase].take());
+            VtEncoder& encoder = encoders[back_colour_erase];
+            if (encoder.rendition_in_force())
+                terminals[back_colour_erase].receive(dos::console::default_rendition);
+            encoder.rendition_reset();
         }
     }
 };

@@ -9,11 +9,11 @@
 # library. make is named because only cmake's recommendations would bring it.
 # shellcheck disable=SC2034 # the lists are read by the scripts that source this
 build_packages=(cmake make g++ libncurses-dev)
-# The tests (among them the terminals that run inside tmux: GNU screen and
-# dvtm), the sanitizers, the fuzz targets, the manual page's checks and the
-# check of every shell file.
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev libgtest-dev libvterm-dev pkgconf tmux screen dvtm strace
-  man-db groff-base python3 shellcheck)
+# The tests (among them the terminals that run inside tmux: GNU screen,
+# dvtm and Emacs' terminal), the sanitizers, the fuzz targets, the manual
+# page's checks and the check of every shell file.
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev libgtest-dev libvterm-dev pkgconf tmux screen dvtm emacs-nox
+  strace man-db groff-base python3 shellcheck)
 # The end-to-end cases on X11 terminal emulators: a virtual X server, the X
 # libraries the harness talks to it through (XTEST for key presses), the
 # terminals of different lineages, the one font they are all set to, and

@@ -122,13 +122,15 @@ $(diff "$work/expected" "$work/$name.screen" || true)"
     done
     ;;
   runs)
-    # The two console paths send the same bytes, cut apart differently: the
-    # composed one writes each text at once, the other each character.
+    # The two console paths send the same bytes in the same writes, one
+    # for each text: whatever the words, a run is a run, not an answer.
     run_in_pane composed /dev/null x
     run_in_pane character_at_a_time /dev/null
     wait_until "the composed run" run_ended composed
     wait_until "the character-at-a-time run" run_ended character_at_a_time
-    [ "$(console_writes character_at_a_time)" -gt "$(console_writes composed)" ] ||
+    cmp -s "$work/composed.bytes" "$work/character_at_a_time.bytes" ||
+      fail "the character-at-a-time run sent other bytes than the composed one"
+    [ "$(console_writes character_at_a_time)" = "$(console_writes composed)" ] ||
       fail "the character-at-a-time run made $(console_writes character_at_a_time) console writes, the composed one $(console_writes composed)"
     index=0
     while IFS= read -r line; do

@@ -24,11 +24,11 @@ Colours colours_for(const char* colorterm, const char* no_color, std::optional<i
 
 // The select-graphic-rendition sequence (ECMA-48 8.3.117) that shows an
 // attribute byte: foreground in bits 0-3, background in bits 4-6, blink in
-// bit 7. It starts from the default rendition and always names the
-// background, so black stays black on a light-themed terminal, and, unless
-// the terminal is known to be in its own rendition (`from_own`) with nothing
-// set that the attribute lacks, starts from the default rendition. Empty with
-// Colours::none: the text keeps the terminal's own rendition.
+// bit 7. It always names the background, so that black stays black on a
+// light-themed terminal. It starts with a reset to the default rendition
+// (0;) unless `from_own`: the caller knows that nothing is in force that
+// the attribute lacks (the terminal's own rendition, or one without blink).
+// Empty with Colours::none: the text keeps the terminal's own rendition.
 std::string rendition_for(std::uint8_t attribute, Colours colours, bool from_own = false);
 
 // The sequence that returns the terminal to its own colours.

@@ -23,8 +23,9 @@ public:
     // Hands over the bytes produced since the last call.
     std::string take() { return std::exchange(bytes_, {}); }
 
-    // The terminal was put back in its own rendition behind the encoder's back.
-    virtual void rendition_lost() {}
+    // The terminal's rendition is not known: a reset was sent behind the
+    // encoder's back (by a signal's handler), and may or may not have landed.
+    virtual void rendition_unknown() {}
 
 protected:
     ~Encoder() = default;

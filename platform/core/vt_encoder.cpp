@@ -6,16 +6,16 @@ namespace dos::console {
 
 namespace {
 
-// VT (line tabulation) is the move down: every VT emulator takes it as it
-// takes LF, one row down in the same column, scrolling at the bottom with
-// the new row filled as an LF fills it, and the tty's output processing
-// (ONLCR) leaves it alone, where it makes an LF a CR LF. IND (ESC D) would
-// do as well on paper, but some emulators do not scroll on it or do not
-// fill the row it brings in; FF is a move down on most but not on GNU screen.
-constexpr char line_down = '\v';
+// LF is the move down: one row down in the same column, scrolling at the
+// bottom with the new row filled as output fills it. Every terminal
+// description names it as the move down (cud1) and the scroll (ind), and
+// every emulator keeps it right, where VT, FF and IND (ESC D) each fail on
+// some (docs/TERMINALS.md). The bytes reach the terminal unprocessed, so
+// the tty's ONLCR does not make it a CR LF.
+constexpr char line_down = '\n';
 
 // LNM reset (ECMA-48 mode 20): where the terminal was put in line feed/new
-// line mode, a VT, like an LF, would also return to the left edge.
+// line mode, an LF would also return to the left edge.
 constexpr std::string_view new_line_mode_reset = "\x1b[20l";
 
 // The PC's blink bit, the one part of an attribute that a rendition of
@@ -111,21 +111,13 @@ void VtEncoder::end_write(Position cursor, std::uint8_t attribute)
     move_to(cursor);
 }
 
-void VtEncoder::rendition_lost()
+void VtEncoder::rendition_unknown()
 {
     rendition_.reset();
     own_rendition_known_ = false;
 }
 
-void VtEncoder::end_rendition()
-{
-    if (!rendition_)
-        return;
-    bytes_ += default_rendition;
-    rendition_ended();
-}
-
-void VtEncoder::rendition_ended()
+void VtEncoder::rendition_reset()
 {
     if (!rendition_)
         return;
@@ -133,27 +125,25 @@ void VtEncoder::rendition_ended()
     own_rendition_known_ = true;
 }
 
-// Moves the terminal's cursor by the shortest sequence that gets it there.
+// Moves the terminal's cursor by the shortest sequence that gets it there:
+// relative, or absolute where the cursor is known and that is shorter.
 void VtEncoder::move_to(Position target)
 {
     if (!wrap_pending_ && target == cursor_)
         return;
     // On a screen one column wide the wrap is pending in column 1, where a
     // CR moves nothing and so, on some terminals, leaves the wrap pending.
-    if (wrap_pending_ && cursor_.column == 1) {
-        jump(target);
-        return;
-    }
+    const bool one_column_wrap = wrap_pending_ && cursor_.column == 1;
     // Relative moves to a target inside the screen never scroll.
-    const int placement = 4 + digits(target.row) + digits(target.column);
-    if (step_length(target) <= placement)
-        step(target);
+    const int absolute_length = 4 + digits(target.row) + digits(target.column);
+    if (cursor_known && (one_column_wrap || relative_length(target) > absolute_length))
+        move_absolute(target);
     else
-        jump(target);
+        move_relative(target);
 }
 
-// The bytes that step() sends to get to `target`.
-int VtEncoder::step_length(Position target) const
+// The bytes that move_relative() sends to get to `target`.
+int VtEncoder::relative_length(Position target) const
 {
     const auto move_length = [](int distance) {
         return distance == 0 ? 0 : distance == 1 || distance == -1 ? 3 : 3 + digits(distance < 0 ? -distance : distance);
@@ -165,7 +155,7 @@ int VtEncoder::step_length(Position target) const
         column = 1;
     }
     const int rows_down = target.row - cursor_.row;
-    // The new line mode's reset, sent once in a run before the first VT,
+    // The new line mode's reset, sent once in a run before the first LF,
     // is left out: the run pays it at some move down or another.
     if (rows_down > 0)
         length += rows_down;
@@ -174,19 +164,10 @@ int VtEncoder::step_length(Position target) const
     return length + move_length(target.column - column);
 }
 
-// A move that no shorter sequence makes: absolute where the cursor is known.
-void VtEncoder::jump(Position target)
-{
-    if (cursor_known)
-        place(target);
-    else
-        step(target);
-}
-
-// From wherever the cursor really stands: down by VTs, which scroll at the
+// From wherever the cursor really stands: down by LFs, which scroll at the
 // terminal's real bottom as output would, up by CUU (ECMA-48 8.3.22),
 // along the row by CR, CUF (8.3.20) or CUB (8.3.18).
-void VtEncoder::step(Position target)
+void VtEncoder::move_relative(Position target)
 {
     if (wrap_pending_ && cursor_.column == 1) {
         // One column wide: a CR moves nothing and, in libvterm, leaves the
@@ -197,12 +178,12 @@ void VtEncoder::step(Position target)
         bytes_ += carriage_return;
         cursor_.column = 1;
     }
-    if (target.row > cursor_.row) {
+    if (target.row > cursor_.row)
         lines_down(target.row - cursor_.row);
-    } else {
-        move_by(target.row - cursor_.row, 'B', 'A');
-    }
-    move_by(target.column - cursor_.column, 'C', 'D');
+    else
+        counted_move(cursor_.row - target.row, 'A');
+    const int columns = target.column - cursor_.column;
+    counted_move(columns < 0 ? -columns : columns, columns < 0 ? 'D' : 'C');
     cursor_ = target;
     wrap_pending_ = false;
 }
@@ -216,18 +197,19 @@ void VtEncoder::lines_down(int count)
     bytes_.append(static_cast<std::size_t>(count), line_down);
 }
 
-void VtEncoder::move_by(int distance, char forward, char back)
+// CUU, CUF or CUB by `count`, its count left out where it is 1.
+void VtEncoder::counted_move(int count, char final_byte)
 {
-    if (distance == 0)
+    if (count == 0)
         return;
     bytes_ += "\x1b[";
-    if (distance > 1 || distance < -1)
-        bytes_ += std::to_string(distance > 0 ? distance : -distance);
-    bytes_ += distance > 0 ? forward : back;
+    if (count > 1)
+        bytes_ += std::to_string(count);
+    bytes_ += final_byte;
 }
 
 // CUP (ECMA-48 8.3.21): the cursor to an absolute row and column.
-void VtEncoder::place(Position target)
+void VtEncoder::move_absolute(Position target)
 {
     bytes_ += "\x1b[";
     bytes_ += std::to_string(target.row);

@@ -42,26 +42,23 @@ public:
 
     void put(Position at, unsigned char glyph, std::uint8_t attribute) override;
     void scroll_up(std::uint8_t attribute) override;
-    // Leaves no pending wrap behind, and the write's rendition in force:
-    // whoever shows something else first calls end_rendition().
+    // Leaves no pending wrap behind, and the write's rendition in force
+    // until the console's edge resets it before something else shows.
     void end_write(Position cursor, std::uint8_t attribute) override;
-    void rendition_lost() override;
+    void rendition_unknown() override;
 
     // Whether a rendition of the encoder's is in force on the terminal.
-    bool rendition_set() const { return rendition_.has_value(); }
-    // The terminal's own rendition back.
-    void end_rendition();
-    // Something else put the terminal's own rendition back.
-    void rendition_ended();
+    bool rendition_in_force() const { return rendition_.has_value(); }
+    // The terminal's own rendition was put back (the reset was sent).
+    void rendition_reset();
 
 private:
     void move_to(Position target);
-    void place(Position target);
-    void jump(Position target);
-    void step(Position target);
-    int step_length(Position target) const;
+    void move_absolute(Position target);
+    void move_relative(Position target);
+    int relative_length(Position target) const;
     void lines_down(int count);
-    void move_by(int distance, char forward, char back);
+    void counted_move(int count, char final_byte);
     void set_rendition(std::uint8_t attribute);
     void paint_unwritten_cells();
 

@@ -1,11 +1,12 @@
 // The console library on a terminal: the window brought up to date with the
-// terminal, each write encoded and sent.
+// terminal, each write encoded and sent in one burst.
 #include "conio.h"
 
 #include "console_library.h"
+#include "console_output.h"
+#include "console_rendition.h"
 #include "cursor_question.h"
 #include "cursor_tracking.h"
-#include "line_settings.h"
 #include "plain_encoder.h"
 #include "presentation.h"
 #include "terminal.h"
@@ -33,46 +34,6 @@ const console::Presentation& presentation()
     return chosen;
 }
 
-// Hands the effects of a write to the encoder, and sends each character the
-// moment it is placed while directvideo is 0 and the console is a terminal,
-// so that its cursor steps along the text; a file gets each write whole.
-class EncodingSender final : public console::ScreenEffects {
-public:
-    explicit EncodingSender(console::Encoder& encoder) : encoder_(encoder) {}
-
-    void put(console::Position at, unsigned char glyph, std::uint8_t attribute) override
-    {
-        notice_lost_colours();
-        encoder_.put(at, glyph, attribute);
-        send_now();
-    }
-
-    void scroll_up(std::uint8_t attribute) override
-    {
-        notice_lost_colours();
-        encoder_.scroll_up(attribute);
-        send_now();
-    }
-
-private:
-    // A stop in the middle of the write gave the terminal back its own colours.
-    void notice_lost_colours()
-    {
-        if (line_settings::take_colours_lost()) {
-            encoder_.rendition_lost();
-            line_settings::colours_in_use(true);
-        }
-    }
-
-    void send_now()
-    {
-        if (directvideo == 0 && terminal::is_terminal())
-            terminal::send(encoder_.take());
-    }
-
-    console::Encoder& encoder_;
-};
-
 // Brings the window up to date with the terminal: its size now, and the
 // cursor read afresh unless only this library has moved it since. Where the
 // terminal cannot be asked (a plain one) or gives no answer, the cursor
@@ -95,12 +56,18 @@ void take_terminal_state(bool plain)
     window.place_cursor(window.cursor);
 }
 
+// A write's bytes go out in one burst on both paths: nothing else can show
+// on the terminal while the window takes the write, so the cursor stepping
+// along the text (directvideo 0) would be seen nowhere, and a write per
+// character would only cost a system call each (and, over a network, a
+// packet each).
 void write_through(console::Encoder& encoder, const std::string& text)
 {
-    EncodingSender sender(encoder);
-    window.write(text, sender);
+    window.write(text, encoder);
     encoder.end_write(window.cursor, window.attribute);
-    terminal::send(encoder.take());
+    // A console that cannot be written shows nothing, and cprintf has no
+    // error to report: the run goes on as on a screen that is not looked at.
+    static_cast<void>(console_output::send(encoder.take()));
 }
 
 } // namespace
@@ -118,15 +85,15 @@ void console_library::write(const std::string& text)
         // goes on in it.
         static console::VtEncoder encoder(window.size, window.cursor, chosen.colours);
         encoder.begin_write(window.size, window.cursor);
-        if (line_settings::take_colours_lost())
-            encoder.rendition_lost();
-        else if (!line_settings::colours_in_force())
-            encoder.rendition_ended();
+        if (console_rendition::take_unknown())
+            encoder.rendition_unknown();
+        else if (!console_rendition::in_force())
+            encoder.rendition_reset();
         encoder.cursor_known = cursor_read;
         encoder.back_colour_erase = chosen.back_colour_erase;
-        line_settings::colours_in_use(chosen.colours != console::Colours::none);
+        console_rendition::note_in_force(chosen.colours != console::Colours::none);
         write_through(encoder, text);
-        line_settings::colours_in_use(encoder.rendition_set());
+        console_rendition::note_in_force(encoder.rendition_in_force());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "cursor_question.h"
 
+#include "console_output.h"
 #include "conversation.h"
 #include "cursor_tracking.h"
 #include "line_settings.h"
@@ -34,7 +35,7 @@ long long now_ms()
 // answer settings in force: reads return at once.
 class Link final : public console::TerminalLink {
 public:
-    bool send(std::string_view bytes) override { return terminal::send(bytes); }
+    bool send(std::string_view bytes) override { return !console_output::send(bytes); }
 
     std::string receive(long long until, std::size_t most) override
     {
@@ -149,7 +150,8 @@ void show_unechoed()
     const std::string echo = conversation.typed().take_echo();
     if (echo.empty())
         return;
-    terminal::send(echo);
+    // Shown as the terminal would have shown it, or not at all: nothing to retry.
+    static_cast<void>(terminal::send(echo));
     cursor_tracking::note_shown(echo);
 }
 

@@ -1,11 +1,9 @@
 #include "line_settings.h"
 
-#include "colours.h"
 #include "terminal.h"
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,11 +22,6 @@ namespace {
 termios user_settings;
 termios changed_settings[2];
 volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
-
-// A console write is under way or has ended that may have left colours
-// set; a stop reset them.
-volatile sig_atomic_t colours_set = 0;
-volatile sig_atomic_t colours_lost = 0;
 
 // Continues seen, counted by resume().
 volatile sig_atomic_t continues = 0;
@@ -159,22 +152,10 @@ void end_line_read()
 void restore()
 {
     // Nothing set here: the device, maybe not yet opened, is not touched.
-    if ((!settings_in_force && !colours_set) || !terminal::is_terminal())
+    if (!settings_in_force || !terminal::is_terminal())
         return;
     if (terminal::in_foreground() && still_set_here())
         set_settings(user_settings);
-    if (colours_set) {
-        // Not waited for: output may be stopped (Ctrl-S) until the user goes
-        // on, and a handler that waits would hold the run until then.
-        const int fd = terminal::descriptor();
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
-            [[maybe_unused]] const ssize_t n =
-                ::write(fd, console::default_rendition.data(), console::default_rendition.size());
-            fcntl(fd, F_SETFL, flags);
-        }
-        colours_lost = 1;
-    }
 }
 
 void resume()
@@ -187,31 +168,6 @@ void resume()
     if (in_force && terminal::is_terminal() && terminal::in_foreground() &&
         tcgetattr(terminal::descriptor(), &now) == 0 && same_settings(now, user_settings))
         set_settings(changed_settings[in_force - 1]);
-}
-
-void colours_in_use(bool in_use)
-{
-    colours_set = in_use;
-}
-
-bool colours_in_force()
-{
-    return colours_set != 0;
-}
-
-void end_colours()
-{
-    if (!colours_set)
-        return;
-    terminal::send(console::default_rendition);
-    colours_set = 0;
-}
-
-bool take_colours_lost()
-{
-    const bool lost = colours_lost;
-    colours_lost = 0;
-    return lost;
 }
 
 } // namespace dos::line_settings

@@ -2,8 +2,7 @@
 // (for the cursor question, for a line read), kept so that a signal handler
 // can put the user's back at any instant and set the others again after a
 // stop. Only settings changed here are put back, and only while they are
-// still in force: another program's (a pager's, the shell's) stand. The
-// colours that a console write may leave set are reset by the same handler.
+// still in force: another program's (a pager's, the shell's) stand.
 #pragma once
 
 #include <termios.h>
@@ -39,27 +38,13 @@ bool wait_for_foreground();
 void begin_line_read();
 void end_line_read();
 
-// Puts back the user's line settings and the terminal's own colours; safe
-// to call from a signal handler, and never waits: colours that the terminal
-// cannot take at once (output stopped by Ctrl-S) are not reset. Nothing is
-// changed from the background.
+// Puts back the user's line settings; safe to call from a signal handler,
+// and never waits. Nothing is changed from the background.
 void restore();
 
 // After the process was stopped and continued: settings set here are set
 // again, from the foreground and where the stop left the user's. Safe to
 // call from a signal handler.
 void resume();
-
-// A console write is under way, or has ended, that may leave colours set:
-// restore() and end_colours() then reset them.
-void colours_in_use(bool in_use);
-// Whether colours that a console write set may be in force.
-bool colours_in_force();
-// Before anything else is shown on the terminal (standard output, the echo
-// of typed keys, the end of the run): the terminal's own colours back where
-// a console write left its own in force.
-void end_colours();
-// Tells, and forgets, whether restore() reset the colours of a write under way.
-bool take_colours_lost();
 
 } // namespace dos::line_settings

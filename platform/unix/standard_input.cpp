@@ -3,7 +3,7 @@
 #include "standard_input.h"
 
 #include "cursor_question.h"
-#include "line_settings.h"
+#include "console_rendition.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -56,11 +56,11 @@ Outcome<std::size_t> standard_input::read(char* into, std::size_t room)
     // own colours; a file or a pipe with something in it takes no wait.
     long n = 0;
     if (examined_source() == Source::terminal) {
-        line_settings::end_colours();
+        console_rendition::reset();
         n = cursor_question::read_line(into, room, read_stdin);
     } else {
         if (!input_ready())
-            line_settings::end_colours();
+            console_rendition::reset();
         n = read_stdin(into, room);
     }
     if (n < 0)

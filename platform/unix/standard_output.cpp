@@ -3,7 +3,7 @@
 #include "standard_output.h"
 
 #include "cursor_tracking.h"
-#include "line_settings.h"
+#include "console_rendition.h"
 #include "write_fully.h"
 
 #include <sys/stat.h>
@@ -30,7 +30,7 @@ std::error_code write(std::string_view bytes)
 {
     // Standard output shows in the terminal's own colours.
     if (terminal)
-        line_settings::end_colours();
+        console_rendition::reset();
     const std::error_code error = write_fully(STDOUT_FILENO, bytes);
     if (terminal)
         cursor_tracking::note_shown(bytes);

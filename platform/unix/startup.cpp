@@ -2,6 +2,7 @@
 #include "dos.h"
 
 #include "command_line.h"
+#include "console_rendition.h"
 #include "cursor_question.h"
 #include "cursor_tracking.h"
 #include "line_settings.h"
@@ -66,6 +67,7 @@ void end_by_signal(int signal_number)
 {
     if (cursor_question::hold_signal(signal_number))
         return;
+    console_rendition::reset_for_signal();
     line_settings::restore();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -80,6 +82,7 @@ void stop_by_signal(int signal_number)
         errno = saved_errno;
         return;
     }
+    console_rendition::reset_for_signal();
     line_settings::restore();
     std::signal(signal_number, SIG_DFL);
     sigset_t unblocked;
@@ -107,7 +110,7 @@ void continue_by_signal(int)
 // on standard error and in the exit status.
 void end_run()
 {
-    line_settings::end_colours();
+    console_rendition::reset();
     cursor_question::give_back_input();
     standard_output::flush();
     if (const std::error_code error = standard_output::error()) {

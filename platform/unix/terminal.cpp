@@ -63,18 +63,19 @@ console::Size screen_size()
     return {};
 }
 
-bool send(std::string_view bytes)
+std::error_code send(std::string_view bytes)
 {
     open_device();
     if (!bytes.empty())
         console_line_open = bytes.back() != '\n';
-    return !write_fully(fd, bytes);
+    return write_fully(fd, bytes);
 }
 
 void end_console_line_on_standard_error()
 {
     if (console_line_open && (device == Device::standard_error || is_controlling_terminal(STDERR_FILENO)))
-        send("\n");
+        // The message follows on standard error whether or not the line end went.
+        static_cast<void>(send("\n"));
 }
 
 bool is_controlling_terminal(int descriptor)

@@ -1,6 +1,6 @@
 // The console device: the process's controlling terminal, even when standard
 // input and output are redirected, or standard error when there is none.
-// It is opened once, sends the console's bytes and tells the screen's size;
+// It is opened once, writes bytes and tells the screen's size;
 // what the bytes mean, the line settings and the cursor question are
 // decided elsewhere.
 #pragma once
@@ -8,6 +8,7 @@
 #include "console_core.h"
 
 #include <string_view>
+#include <system_error>
 
 namespace dos::terminal {
 
@@ -21,8 +22,9 @@ int descriptor();
 // The screen's size as the terminal reports it now; 80 by 25 where it reports none.
 console::Size screen_size();
 
-// Sends bytes to the console device; false when not all of them went.
-bool send(std::string_view bytes);
+// Writes bytes to the console device, through the output settings in force:
+// the console's own bytes go through console_output::send instead.
+[[nodiscard]] std::error_code send(std::string_view bytes);
 
 // Before a message on standard error: where standard error shows the
 // console (it is the console, or the same terminal) and the console left its

@@ -36,6 +36,8 @@ newline_test_settings(platform_startup)
 add_library(platform STATIC
   ${platform_library_sources}
   ${CMAKE_CURRENT_LIST_DIR}/conio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_rendition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_question.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_tracking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_settings.cpp

@@ -14,10 +14,9 @@ namespace {
 using newline_test::cases::PrintTo;
 
 const std::string light_cyan = "\x1b[0;96;40m";
-const std::string reset = "\x1b[m";
 // The first move down of a run resets the new line mode.
-const std::string first_down = "\x1b[20l\v";
-const std::string down = "\v";
+const std::string first_down = "\x1b[20l\n";
+const std::string down = "\n";
 
 struct EncodeCase {
     const char* name;
@@ -50,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The write's colour stays in force after it.
         EncodeCase{"TextSetsTheColourOnce", {80, 25}, {1, 1}, "ab", light_cyan + "ab"},
-        EncodeCase{"LfIsAVt", {80, 25}, {1, 1}, "a\nb", light_cyan + "a" + first_down + "b"},
+        EncodeCase{"LfIsAnLf", {80, 25}, {1, 1}, "a\nb", light_cyan + "a" + first_down + "b"},
         EncodeCase{"CrIsACarriageReturn", {80, 25}, {5, 2}, "a\rb", light_cyan + "a\rb"},
-        EncodeCase{"CrLfIsCrVt", {80, 25}, {5, 2}, "a\r\nb", light_cyan + "a\r" + first_down + "b"},
+        EncodeCase{"CrLfIsCrLf", {80, 25}, {5, 2}, "a\r\nb", light_cyan + "a\r" + first_down + "b"},
         EncodeCase{"WrapLeavesNoPendingWrap", {4, 3}, {3, 1}, "abc", light_cyan + "ab\r" + first_down + "c"},
         EncodeCase{"WrapAtTheEndOfAWrite", {4, 3}, {3, 1}, "ab", light_cyan + "ab\r" + first_down},
         // Without bce the new row is painted from the cursor's column to the
@@ -66,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                    light_cyan + "a" + first_down + "bc   \r   \x1b[2C"},
         EncodeCase{"MovesAlongThePaintedRowAreRelative", {8, 25}, {1, 25}, "ab\r\nc",
                    light_cyan + "ab" + first_down + "\rc       \r\x1b[C"},
-        EncodeCase{"FewLfsAreVts", {80, 25}, {7, 1}, "\n\n\n\n\n\n", first_down + "\v\v\v\v\v"},
+        EncodeCase{"FewLfsAreLfs", {80, 25}, {7, 1}, "\n\n\n\n\n\n", first_down + "\n\n\n\n\n"},
         EncodeCase{"ManyLfsArePlacedOnce", {80, 25}, {7, 1}, "\n\n\n\n\n\n\n", "\x1b[8;7H"},
         EncodeCase{"ShortMovesAlongTheRowAreRelative", {80, 25}, {7, 3}, "\r\r", "\r"},
         EncodeCase{"OneColumnWrapIsEndedByAPlacement", {1, 3}, {1, 1}, "ab",
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"TwoScrollsPaintTwice", {4, 25}, {2, 25}, "\n\n",
                    first_down + light_cyan + "   \r " + down + "   \r "},
         // After a CR the window's column is 1 but the terminal's is not yet:
-        // the VT goes where the terminal's cursor stands.
+        // the LF goes where the terminal's cursor stands.
         EncodeCase{"CrLfOnTheBottomRow", {4, 25}, {1, 25}, "ab\r\nc",
                    light_cyan + "ab" + first_down + "\rc   \r\x1b[C"},
         EncodeCase{"OneColumnPaintEndsTheWrapByAPlacement", {1, 3}, {1, 3}, "\n",
@@ -111,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     UnknownCursor, Encoding,
     testing::Values(
-        // Any of the VTs may scroll: they go in the attribute, so that a
+        // Any of the LFs may scroll: they go in the attribute, so that a
         // terminal with bce fills the rows it brings in.
-        EncodeCase{"ManyLfsAreVtsInTheAttribute", {80, 25}, {7, 1}, "\n\n\n\n\n\n\n\na",
-                   light_cyan + first_down + "\v\v\v\v\v\v\va", false},
+        EncodeCase{"ManyLfsAreLfsInTheAttribute", {80, 25}, {7, 1}, "\n\n\n\n\n\n\n\na",
+                   light_cyan + first_down + "\n\n\n\n\n\n\na", false},
         EncodeCase{"LfsAloneGoInTheAttribute", {80, 25}, {7, 1}, "\n\n", light_cyan + first_down + down, false},
         EncodeCase{"MovesAlongTheRowSetNoColour", {80, 25}, {7, 1}, "\r", "\r", false}),
     newline_test::cases::by_name);
@@ -128,8 +127,6 @@ TEST(Encoding, BytesComeOutAsTheyAreMade)
     EXPECT_EQ(encoder.take(), "b");
     encoder.end_write({3, 1}, 11);
     EXPECT_EQ(encoder.take(), "");
-    encoder.end_rendition();
-    EXPECT_EQ(encoder.take(), reset);
 }
 
 // What the encoder set holds from one write to the next: the colour, until
@@ -171,27 +168,26 @@ TEST_P(RenditionBetweenWrites, IsSetInFewBytes)
 INSTANTIATE_TEST_SUITE_P(
     Renditions, RenditionBetweenWrites,
     testing::Values(
-        // After the encoder's own reset, or another's, the colours alone.
-        RenditionChange{"EndedByTheEncoder", [](VtEncoder& e) { e.end_rendition(); }, 0x0B, "[96;40m"},
-        RenditionChange{"EndedByAnother", [](VtEncoder& e) { e.rendition_ended(); }, 0x0B, "[96;40m"},
-        // A stop may have reset it or not: from the default.
-        RenditionChange{"Lost", [](VtEncoder& e) { e.rendition_lost(); }, 0x0B, light_cyan},
+        // After a reset, the colours alone.
+        RenditionChange{"Reset", [](VtEncoder& e) { e.rendition_reset(); }, 0x0B, "\x1b[96;40m"},
+        // A stop's handler may have reset it or not: from the default.
+        RenditionChange{"Unknown", [](VtEncoder& e) { e.rendition_unknown(); }, 0x0B, light_cyan},
         // Blink is taken back by a reset only.
         RenditionChange{"BlinkTakenBack", [](VtEncoder&) {}, 0x0B, light_cyan},
-        RenditionChange{"BlinkKept", [](VtEncoder&) {}, 0x8E, "[93;40;5m"},
+        RenditionChange{"BlinkKept", [](VtEncoder&) {}, 0x8E, "\x1b[93;40;5m"},
         RenditionChange{"SameAttribute", [](VtEncoder&) {}, 0x8B, ""}),
     newline_test::cases::by_name);
 
-// A stop in the middle of a write resets the terminal's colours; the rest
-// of the write must set them again.
-TEST(Encoding, LostRenditionIsSetAgain)
+// A stop's handler sent a reset that may or may not have landed; what
+// follows sets the colours again from the default.
+TEST(Encoding, UnknownRenditionIsSetAgain)
 {
     VtEncoder encoder({80, 25}, {1, 1});
     encoder.put({1, 1}, 'a', 11);
-    encoder.rendition_lost();
+    encoder.rendition_unknown();
     encoder.put({2, 1}, 'b', 11);
     EXPECT_EQ(encoder.take(), light_cyan + "a" + light_cyan + "b");
-    encoder.rendition_lost();
+    encoder.rendition_unknown();
     encoder.end_write({3, 1}, 11);
     EXPECT_EQ(encoder.take(), "");
 }

@@ -303,6 +303,77 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<ScreenCase>(info.param).name) + "_" + std::get<Path>(info.param).name;
     });
 
+// --- The console's bytes whatever the tty's output settings ---------------------
+
+// The console's bytes (with its questions), as they reached the terminal.
+std::string console_bytes(const Recording& r)
+{
+    std::string bytes;
+    for (const Sequence& s : r.sequences) {
+        if (s.origin == Origin::program)
+            bytes += s.bytes;
+    }
+    return bytes;
+}
+
+struct OutputSettingsCase {
+    const char* name;
+    const char* stty;
+    Session session;
+};
+
+class OutputSettings : public testing::TestWithParam<std::tuple<OutputSettingsCase, Path>> {};
+
+// The console's bytes are the program talking to the terminal: the line
+// discipline's output processing must not turn its LF into CR LF (onlcr),
+// its CR into LF (ocrnl) or its letters into capitals (olcuc), which make
+// ESC[20l an insertion of lines and each ESC[...m a deletion.
+TEST_P(OutputSettings, LeaveTheConsolesBytesAsComposed)
+{
+    const auto& [c, path] = GetParam();
+    Session s = c.session;
+    s.arguments = path.arguments;
+    const Recording as_they_are = record(s);
+    s.line_settings = c.stty;
+    const Recording changed = record(s);
+    expect_complete_run(as_they_are);
+    expect_complete_run(changed);
+    EXPECT_EQ(testing::PrintToString(console_bytes(changed)), testing::PrintToString(console_bytes(as_they_are)));
+}
+
+// Without processing, or without onlcr, the echo of Enter is a bare LF that
+// leaves the cursor in its column, where the console's next write then
+// starts: standard input from a file leaves the echo out.
+Session without_echo(Session s)
+{
+    s.input = Stream::file;
+    return s;
+}
+
+const OutputSettingsCase output_settings[] = {
+    {"NoProcessing", "-opost", without_echo(on_screen(80, 25, 1, 1))},
+    {"NoCrBeforeLf", "-onlcr", without_echo(on_screen(80, 25, 1, 1))},
+    {"Capitals", "olcuc", on_screen(80, 25, 1, 1)},
+    {"CrAsLf", "ocrnl", on_screen(80, 25, 1, 1)},
+    {"LfAsCr", "onlret", on_screen(80, 25, 1, 1)},
+    {"CrDroppedInColumnOne", "onocr", on_screen(80, 25, 1, 1)},
+    {"DelaysAndTabsExpanded", "nl1 cr3 tab3 bs1 ff1 vt1", on_screen(80, 25, 1, 1)},
+    // The scrolls, the wraps and the painted rows of a terminal without bce.
+    {"CapitalsAndCrAsLfFortyColumnsOnTheBottomRow", "olcuc ocrnl",
+     with(on_screen(40, 25, 1, 25), [](Session& s) { s.environment = {"TERM=screen"}; })},
+    // Where the console's cursor is not known, the moves down still go as LF.
+    {"CapitalsWhereTheTerminalNeverAnswers", "olcuc",
+     with(on_screen(80, 25, 1, 1), [](Session& s) { s.answers_queries = false; })},
+    {"CapitalsOnADumbTerminal", "olcuc",
+     with(on_screen(80, 25, 1, 1), [](Session& s) { s.environment = {"TERM=dumb"}; })},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OutputSettings, testing::Combine(testing::ValuesIn(output_settings), testing::ValuesIn(console_paths::both)),
+    [](const testing::TestParamInfo<std::tuple<OutputSettingsCase, Path>>& info) {
+        return std::string(std::get<OutputSettingsCase>(info.param).name) + "_" + std::get<Path>(info.param).name;
+    });
+
 // --- How the console's bytes are cut into writes --------------------------------
 
 // One write the program made, as strace tells it.
@@ -358,14 +429,11 @@ struct WritesCase {
     std::vector<std::string> arguments;
     // Where the console's writes go: the end of the file's path.
     const char* console_file;
-    // At a terminal, each character its own write, so that the cursor steps
-    // along the text; otherwise at most one write per console write.
-    bool write_per_character;
 };
 
 class ConsoleWrites : public testing::TestWithParam<WritesCase> {};
 
-TEST_P(ConsoleWrites, AreCutAsThePathWants)
+TEST_P(ConsoleWrites, AreOnePerConsoleWrite)
 {
     const WritesCase& c = GetParam();
     const e2e::TempDir scratch;
@@ -393,29 +461,21 @@ TEST_P(ConsoleWrites, AreCutAsThePathWants)
             continue;
         ++console_writes;
         colours_ended += w.bytes == "\x1b[m";
-        const int glyphs = glyphs_in(w.bytes);
-        writes_with_glyphs += glyphs > 0;
-        if (c.write_per_character) {
-            EXPECT_LE(glyphs, 1) << "one write holds " << testing::PrintToString(w.bytes);
-        }
+        writes_with_glyphs += glyphs_in(w.bytes) > 0;
     }
-    if (c.write_per_character) {
-        EXPECT_EQ(writes_with_glyphs, console_characters());
-    } else {
-        // One write per console write at most; a query is a write of its
-        // own, and so is the end of the console's colours before whatever
-        // else the terminal shows (here the end of the run).
-        EXPECT_GT(console_writes, 0);
-        EXPECT_LE(console_writes, static_cast<int>(std::size(e2e::console_texts)) + queries(r) + colours_ended);
-    }
+    // One write per console write at most, on both paths; a query is a
+    // write of its own, and so is the end of the console's colours before
+    // whatever else the terminal shows (here the end of the run).
+    EXPECT_GT(writes_with_glyphs, 0);
+    EXPECT_LE(console_writes, static_cast<int>(std::size(e2e::console_texts)) + queries(r) + colours_ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ConsoleWrites,
-    testing::Values(WritesCase{"CharacterAtATimeOnATerminal", Terminal::controlling, character_at_a_time(), "/dev/tty", true},
-                    WritesCase{"ComposedOnATerminal", Terminal::controlling, composed(), "/dev/tty", false},
-                    WritesCase{"CharacterAtATimeToAFile", Terminal::none, character_at_a_time(), "/errors", false},
-                    WritesCase{"ComposedToAFile", Terminal::none, composed(), "/errors", false}),
+    testing::Values(WritesCase{"CharacterAtATimeOnATerminal", Terminal::controlling, character_at_a_time(), "/dev/tty"},
+                    WritesCase{"ComposedOnATerminal", Terminal::controlling, composed(), "/dev/tty"},
+                    WritesCase{"CharacterAtATimeToAFile", Terminal::none, character_at_a_time(), "/errors"},
+                    WritesCase{"ComposedToAFile", Terminal::none, composed(), "/errors"}),
     cases::by_name);
 
 } // namespace

@@ -209,6 +209,39 @@ INSTANTIATE_TEST_SUITE_P(
     cases::by_name);
 
 // ---------------------------------------------------------------------------
+// The tty's output settings, which rewrite what standard output and the echo
+// show, leave the console's screen as it is: its bytes go out unprocessed.
+// Standard output goes to a file, whose text the settings would change.
+
+struct SettingsCase {
+    const char* name;
+    const char* stty;
+};
+
+class OutputSettings : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(OutputSettings, LeaveTheConsolesScreenAsItIs)
+{
+    const Screen expected = from_row(console_phase_80, {80, 30}, 2);
+    expect_alike_on_both_paths(expected, [&](const std::vector<std::string>& arguments, Screen& finished) {
+        TmuxPane pane({80, 30});
+        pane.start({.command = newline_test(arguments),
+                    .redirections = redirection(">", pane.file("output")),
+                    .before = std::string("stty ") + GetParam().stty + "\n" + placed_at(2),
+                    .after = "stty sane"});
+        finish_run(pane, {{at_pause_1, {"Enter"}}, {at_pause_2_after_console_phase, {"Enter"}}}, 0, expected,
+                   finished);
+        EXPECT_EQ(read_file(pane.file("output")), standard_output_bytes);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OutputSettings,
+                         testing::Values(SettingsCase{"Capitals", "olcuc"}, SettingsCase{"CrAsLf", "ocrnl"},
+                                         SettingsCase{"LfAsCr", "onlret"},
+                                         SettingsCase{"CapitalsAndCrAsLf", "olcuc ocrnl"}),
+                         cases::by_name);
+
+// ---------------------------------------------------------------------------
 // No controlling terminal at all.
 
 TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)

@@ -6,6 +6,7 @@
 #include "vterm_pty.h"
 
 #include <algorithm>
+#include <termios.h>
 
 namespace newline_test::bytes {
 
@@ -15,12 +16,20 @@ using namespace e2e;
 using Clock = std::chrono::steady_clock;
 
 // What the terminal's line settings echo for a typed line: Enter read as
-// LF, and LF written as CR LF.
-std::string echo_of(const std::string& typed)
+// LF, and the echo through the output settings `output_flags`, LF as CR LF
+// with onlcr, letters made capital with olcuc.
+std::string echo_of(const std::string& typed, tcflag_t output_flags)
 {
+    const bool processed = (output_flags & OPOST) != 0;
+    const bool cr_lf = processed && (output_flags & ONLCR) != 0;
+    const bool capitals = processed && (output_flags & OLCUC) != 0;
     std::string echo;
-    for (const char c : typed)
-        echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : typed) {
+        if (c == '\r')
+            echo += cr_lf ? "\r\n" : "\n";
+        else
+            echo += capitals && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
     return echo;
 }
 
@@ -46,7 +55,12 @@ public:
             bytes.remove_prefix(echoed);
         }
         program_bytes_ += static_cast<long long>(bytes.size());
-        program_bytes_ -= std::count(bytes.begin(), bytes.end(), '\n');
+        for (const char c : bytes) {
+            if (c == '\n' && before_[0] == '\r' && before_[1] == '\r')
+                --program_bytes_;
+            before_[1] = before_[0];
+            before_[0] = c;
+        }
         terminal_.feed(bytes, Origin::program);
     }
 
@@ -66,7 +80,7 @@ public:
         return pauses.at_new_pause();
     }
 
-    void typed(const std::string& line) { echo_left_ = echo_of(line); }
+    void typed(const std::string& line, tcflag_t output_flags) { echo_left_ = echo_of(line, output_flags); }
 
     std::vector<Sequence> sequences()
     {
@@ -77,9 +91,12 @@ public:
 private:
     RecordingTerminal terminal_;
     std::string& problem_;
-    // What the program wrote, counted as it wrote it: the terminal's CR
-    // before each LF is not the program's.
+    // What the program wrote, counted as it wrote it. The console's bytes
+    // arrive as written; standard output's CR LF arrives as CR CR LF, the
+    // line discipline's CR before its LF not the program's.
     long long program_bytes_ = 0;
+    // The last two of the program's bytes, the latest first.
+    char before_[2] = {};
     // The echo seen, counted as the program would have written it.
     long long echo_bytes_ = 0;
     std::string echo_left_;
@@ -87,7 +104,10 @@ private:
 
 std::vector<std::string> command_of(const Session& session)
 {
-    std::vector<std::string> words = {session.binary};
+    std::vector<std::string> words;
+    if (!session.line_settings.empty())
+        words = {"/bin/sh", "-c", "stty " + session.line_settings + " </dev/tty && exec \"$@\"", "sh"};
+    words.push_back(session.binary);
     words.insert(words.end(), session.arguments.begin(), session.arguments.end());
     return words;
 }
@@ -136,9 +156,12 @@ void record_on_terminal(const Session& session, const TempDir& dir, Recording& r
                                  left()) ||
             terminal.ended())
             break;
+        // Read before the keys go: once it has the line, the program may
+        // change them for its next write.
+        const tcflag_t output_flags = terminal.settings().c_oflag;
         if (!terminal.type(line))
             recording.problem = "typing failed";
-        recorder.typed(line);
+        recorder.typed(line, output_flags);
     }
     const auto ending = terminal.wait_for_exit(left());
     recording.in_time = ending.has_value();

@@ -40,6 +40,9 @@ struct Session {
     // Where the terminal's cursor stands when the program starts (from 1).
     int start_column = 1;
     int start_row = 1;
+    // Words for stty, set on the terminal before the program starts (such
+    // as "olcuc"); empty leaves the pseudo-terminal's own.
+    std::string line_settings;
     // The program's whole environment, as NAME=value.
     std::vector<std::string> environment = {"TERM=xterm-256color"};
     // A terminal that never answers a query.
