@@ -26,9 +26,13 @@ std::vector<std::string> user_environment(const std::string& home, const std::st
 {
     std::vector<std::string> environment = environment_without(
         {"HOME", "DISPLAY", "TERM", "COLORTERM", "NO_COLOR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
-         "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "TMUX"});
+         "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "TMUX", "TMPDIR"});
     environment.push_back("HOME=" + home);
+    // What a terminal leaves behind (Alacritty's socket and log) goes with
+    // the window's directory. A runtime directory others may read is
+    // refused, and the terminal would fall back to /tmp.
     environment.push_back("XDG_RUNTIME_DIR=" + home);
+    environment.push_back("TMPDIR=" + home);
     environment.push_back("DISPLAY=" + display);
     environment.push_back("LANG=C.UTF-8");
     // GTK would wait for an accessibility bus that is not there.
@@ -69,6 +73,7 @@ TerminalWindow::TerminalWindow(const TerminalKind& kind, Size size) : size_(size
     server_ = std::make_unique<XServer>(file("xvfb.log"));
     const std::string home = file("home");
     std::filesystem::create_directories(home);
+    std::filesystem::permissions(home, std::filesystem::perms::owner_all);
     if (kind.configure != nullptr)
         kind.configure(home);
     // The environment is kept at once, for variable(); the script runs once
