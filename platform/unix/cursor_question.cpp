@@ -4,6 +4,7 @@
 #include "cursor_tracking.h"
 #include "line_settings.h"
 #include "terminal.h"
+#include "terminal_description.h"
 #include "text_input.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,9 +36,12 @@ long long now_ms()
 // answer settings in force: reads return at once.
 class Link final : public console::TerminalLink {
 public:
-    bool send(std::string_view bytes) override { return terminal::send(bytes); }
+    std::error_code send(std::string_view bytes) override
+    {
+        return terminal::send(bytes) ? std::error_code{} : make_error_code(Failure::short_write);
+    }
 
-    std::string receive(long long until, std::size_t most) override
+    Outcome<std::string> receive(long long until, std::size_t most) override
     {
         const int fd = terminal::descriptor();
         for (;;) {
@@ -44,17 +49,23 @@ public:
             const int ready = poll(&p, 1, static_cast<int>(std::max(until - now(), 0LL)));
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready <= 0)
-                return {};
+            if (ready < 0)
+                return {{}, last_system_error()};
+            if (ready == 0)
+                return {{}, Failure::timed_out};
             std::string bytes(std::min(most, std::size_t{4096}), '\0');
             const ssize_t n = ::read(fd, bytes.data(), bytes.size());
             if (n > 0) {
                 bytes.resize(static_cast<std::size_t>(n));
-                return bytes;
+                return {std::move(bytes), {}};
             }
             // A terminal gone away reads as nothing at once.
-            if (n == 0 || (errno != EINTR && errno != EAGAIN) || now() >= until)
-                return {};
+            if (n == 0 || (p.revents & POLLHUP))
+                return {{}, Failure::hung_up};
+            if (errno != EINTR && errno != EAGAIN)
+                return {{}, last_system_error()};
+            if (now() >= until)
+                return {{}, Failure::timed_out};
         }
     }
 
@@ -64,7 +75,22 @@ public:
 // Never destroyed: give_back_input() takes the keys at exit, when namespace-scope
 // objects may already be gone.
 Link& link = *new Link;
-console::Conversation& conversation = *new console::Conversation(link);
+// Made at the first ask, with how the terminal's description says it
+// counts; none before.
+console::Conversation* asked = nullptr;
+
+console::Conversation& conversation()
+{
+    if (asked == nullptr)
+        asked = new console::Conversation(link, terminal_description::describe(std::getenv("TERM")).report_counting);
+    return *asked;
+}
+
+// Whether an answer to an ask is still owed.
+bool owed()
+{
+    return asked != nullptr && asked->answer_owed();
+}
 
 // Line editing and echo off, so that an answer can be read as it comes and
 // is not shown; reads return at once.
@@ -101,7 +127,7 @@ termios late_answer_settings()
 // while one is.
 void settle_settings()
 {
-    if (conversation.answer_owed())
+    if (conversation().answer_owed())
         line_settings::change(late_answer_settings());
     else
         line_settings::put_back();
@@ -146,7 +172,9 @@ void end_asking()
 // when they are read, as the terminal's echo would have shown them.
 void show_unechoed()
 {
-    const std::string echo = conversation.typed().take_echo();
+    if (asked == nullptr)
+        return;
+    const std::string echo = asked->typed().take_echo();
     if (echo.empty())
         return;
     terminal::send(echo);
@@ -160,8 +188,8 @@ void show_unechoed()
 bool read_keys_while_owed(Read read, bool& reading)
 {
     const console::LineDiscipline discipline = discipline_of(line_settings::users());
-    const bool line_in = discipline.edits ? conversation.typed().holds_line() : !conversation.typed().empty();
-    if (line_in || (!reading && !conversation.answer_owed()))
+    const bool line_in = discipline.edits ? conversation().typed().holds_line() : !conversation().typed().empty();
+    if (line_in || (!reading && !conversation().answer_owed()))
         return false;
     if (!reading)
         reading = line_settings::wait_for_foreground() && line_settings::change(key_settings());
@@ -170,7 +198,7 @@ bool read_keys_while_owed(Read read, bool& reading)
     char keys[512];
     const long n = read(keys, sizeof keys);
     if (n > 0)
-        conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
+        conversation().take_keys({keys, static_cast<std::size_t>(n)}, discipline);
     return n > 0;
 }
 
@@ -185,7 +213,7 @@ void take_waiting_keys(Read read)
         const long n = read(keys, sizeof keys);
         if (n <= 0)
             return;
-        conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
+        conversation().take_keys({keys, static_cast<std::size_t>(n)}, discipline);
     }
 }
 
@@ -212,10 +240,10 @@ TerminalInput terminal_input()
 // Removes from a line read a late answer to an ask that timed out.
 void drop_late_answer(std::string& line)
 {
-    if (!conversation.answer_owed())
+    if (!owed())
         return;
-    conversation.drop_late_answers(line);
-    if (!conversation.answer_owed() && line_settings::changed())
+    conversation().drop_late_answers(line);
+    if (!conversation().answer_owed() && line_settings::changed())
         line_settings::put_back();
 }
 
@@ -247,7 +275,7 @@ std::optional<console::Position> ask()
         return std::nullopt;
     }
     asking = 1;
-    const auto answer = conversation.ask(discipline_of(line_settings::users()));
+    const auto answer = conversation().ask(discipline_of(line_settings::users()));
     settle_settings();
     end_asking();
     return answer;
@@ -266,7 +294,7 @@ long read_line(char* into, std::size_t room, Read read)
     // The echo of what is typed moves the cursor.
     cursor_tracking::note_moved();
     show_unechoed();
-    if (conversation.answer_owed() && terminal::is_controlling_terminal(STDIN_FILENO)) {
+    if (owed() && terminal::is_controlling_terminal(STDIN_FILENO)) {
         bool reading = false;
         while (read_keys_while_owed(read, reading))
             show_unechoed();
@@ -277,7 +305,7 @@ long read_line(char* into, std::size_t room, Read read)
         }
     }
     bool ended = false;
-    const std::string typed = conversation.typed().take_line(room, &ended);
+    const std::string typed = asked != nullptr ? asked->typed().take_line(room, &ended) : std::string();
     const std::size_t waiting = typed.size();
     std::memcpy(into, typed.data(), waiting);
     // Without line editing, the keys there are what a read would give.
@@ -310,17 +338,17 @@ void give_back_input()
 {
     // Where keys cannot go back, an answer still owed is not awaited: the
     // wait would read, and lose, the keys typed for the shell meanwhile.
-    const bool can_give_back = terminal::is_terminal() &&
-                               (conversation.answer_owed() || !conversation.typed().empty()) && keys_can_go_back();
-    if (can_give_back && conversation.answer_owed() && line_settings::wait_for_foreground() &&
+    const bool can_give_back = asked != nullptr && terminal::is_terminal() &&
+                               (conversation().answer_owed() || !conversation().typed().empty()) && keys_can_go_back();
+    if (can_give_back && conversation().answer_owed() && line_settings::wait_for_foreground() &&
         line_settings::change(answer_settings())) {
         asking = 1;
-        conversation.end_run(discipline_of(line_settings::users()));
+        conversation().end_run(discipline_of(line_settings::users()));
     }
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
     // Echo is off: the keys were shown when they were typed.
-    const std::string keys = conversation.typed().take_all();
+    const std::string keys = asked != nullptr ? conversation().typed().take_all() : std::string();
     if (can_give_back && !keys.empty() && line_settings::wait_for_foreground() &&
         line_settings::change(late_answer_settings())) {
         for (const char key : keys) {

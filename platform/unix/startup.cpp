@@ -71,6 +71,17 @@ void end_by_signal(int signal_number)
     std::raise(signal_number);
 }
 
+// A fault (a bad address, an illegal instruction, a division by zero, an
+// abort): the user's line settings and colours are put back, never held
+// for an answer, since the faulting instruction cannot go on; then the
+// process dies by the signal, as it would have without the handler.
+void end_by_fault(int signal_number)
+{
+    line_settings::restore();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
 // Ctrl-Z: the terminal is put back, the process stops; when it continues the
 // handler comes back.
 void stop_by_signal(int signal_number)
@@ -132,6 +143,8 @@ void start(int argc, char** argv, char**)
     answer_help_or_version(argc, argv);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        handle(s, end_by_fault);
     handle(SIGTSTP, stop_by_signal);
     handle(SIGCONT, continue_by_signal);
     std::atexit(end_run);

@@ -108,6 +108,13 @@ console::Description describe(const char* term)
     // Negative where the description has no such number.
     if (const int colours = tigetnum("colors"); colours >= 0)
         description.colours = colours;
+    // A string capability the description lacks is null, or -1 cast to a
+    // pointer where the name is no string capability.
+    const char* const report = tigetstr(const_cast<char*>("u6"));
+    if (report != nullptr && report != reinterpret_cast<char*>(-1))
+        description.report_counting = std::string_view(report).find("%i") != std::string_view::npos
+                                          ? console::Counting::from_one
+                                          : console::Counting::from_zero;
     del_curterm(cur_term);
     return description;
 }

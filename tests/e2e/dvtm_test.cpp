@@ -34,48 +34,14 @@ struct StartCase {
 };
 
 // dvtm reports the cursor counted from 0 (ESC [ 0 ; 0 R at the top left),
-// and the program counts on by 1 once a report holds a 0: from the top and
-// from the bottom row the first report does, and the run is laid out as it
-// must. A known difference: after the prompt the first report holds no 0
-// (ESC [ 1 ; 2 R) and is taken for one row up and one column left of the
-// cursor. The long sentence is wrapped by the program one column late,
-// after dvtm has wrapped it itself; pause 1's report (column 0) tells how
-// dvtm counts, and the rest goes on from the cursor as it is.
-Layout zero_based_report_after_prompt_40()
-{
-    return Layout{
-        .texts =
-            {
-                {0, 1, "$ ", Ink::plain},
-                {0, 3, "Newline test"},
-                {2, 15, "This should be 2 lines dow"},
-                {3, 1, "n"},
-                {4, 1, " and left justified"},
-                {7, 20, "Test #2"},
-                {8, 27, "More text"},
-                {10, 1, "CR/LF testing (forced newline)"},
-                {12, 1, "Should be 2 lines down and left justifie"},
-                {13, 1, "d"},
-                {13, 2, "Printf test", Ink::plain},
-                {15, 1, "This should be 2 lines down and left jus", Ink::plain},
-                {16, 1, "tified", Ink::plain},
-                {19, 1, "Test #2", Ink::plain},
-                {20, 1, "More text", Ink::plain},
-                {22, 1, "CR/LF testing (forced newline)", Ink::plain},
-                {24, 1, "Should be 2 lines down and left justifie", Ink::plain},
-                {25, 1, "d", Ink::plain},
-            },
-        .pause_1 = {36, 9},
-        .pause_2 = {1, 21},
-        .end = {1, 26},
-    };
-}
-
+// and its description does not say how it counts: a report with a 0 tells
+// it, and where the first has none (after the prompt, ESC [ 1 ; 2 R) the
+// answer to the question asked again after a carriage return does.
 const StartCase starts[] = {
     {"Top80", {80, 30}, 1, "", enter_at_each_pause(80)},
     {"Top40", {40, 30}, 1, "", enter_at_each_pause(40)},
     {"MidRow80", {80, 30}, 2, "$ ", after_prompt(80)},
-    {"MidRow40", {40, 30}, 2, "$ ", zero_based_report_after_prompt_40()},
+    {"MidRow40", {40, 30}, 2, "$ ", after_prompt(40)},
     {"BottomRow80", {80, 30}, 30, "", enter_at_each_pause(80)},
     {"BottomRow40", {40, 30}, 30, "", enter_at_each_pause(40)},
 };

@@ -99,7 +99,12 @@ TEST_P(SignalWhileAsking, PutsTheLineSettingsBackAndEndsByTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileAsking,
                          testing::Values(SignalCase{"CtrlC", "\x03", SIGINT}, SignalCase{"Term", nullptr, SIGTERM},
-                                         SignalCase{"HangUpSignal", nullptr, SIGHUP}),
+                                         SignalCase{"HangUpSignal", nullptr, SIGHUP},
+                                         SignalCase{"SegmentationFault", nullptr, SIGSEGV},
+                                         SignalCase{"BusError", nullptr, SIGBUS},
+                                         SignalCase{"ArithmeticFault", nullptr, SIGFPE},
+                                         SignalCase{"IllegalInstruction", nullptr, SIGILL},
+                                         SignalCase{"Abort", nullptr, SIGABRT}),
                          cases::by_name);
 
 // Ctrl-Z needs a job-control shell: a stopped process must have one to hand
