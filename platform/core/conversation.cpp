@@ -388,10 +388,15 @@ void Conversation::take_keys(std::string_view input, const LineDiscipline& disci
     typed_.add_typed(take_kept(), discipline);
 }
 
-void Conversation::end_run(const LineDiscipline& discipline)
+void Conversation::await_owed(const LineDiscipline& discipline)
 {
     if (answer_owed())
         read_until(owed_until_, discipline, [&] { return !answer_owed(); });
+}
+
+void Conversation::end_run(const LineDiscipline& discipline)
+{
+    await_owed(discipline);
     reader_.end_input(events_);
     for (const InputEvent& event : events_)
         handle(classify(event), event);

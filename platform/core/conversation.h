@@ -89,8 +89,12 @@ public:
     // whatever of the answer comes among them, taken as during an ask.
     void take_keys(std::string_view input, const LineDiscipline& discipline);
 
-    // At exit: an answer still owed is awaited for a bounded time and taken
-    // off the input; the keys read meanwhile join those typed.
+    // The answers still owed are awaited until they are in or their bound
+    // has passed; the keys read meanwhile join those typed.
+    void await_owed(const LineDiscipline& discipline);
+
+    // At exit: the answers still owed are awaited, and what is held of the
+    // input is given up.
     void end_run(const LineDiscipline& discipline);
 
     // Where the conversation stands.

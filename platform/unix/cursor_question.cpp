@@ -275,7 +275,12 @@ std::optional<console::Position> ask()
         return std::nullopt;
     }
     asking = 1;
-    const auto answer = conversation().ask(discipline_of(line_settings::users()));
+    const console::LineDiscipline discipline = discipline_of(line_settings::users());
+    const auto answer = conversation().ask(discipline);
+    // A signal held meanwhile would leave what is still owed to whoever
+    // reads the terminal next, the shell: it waits for it too.
+    if (held_signal)
+        conversation().await_owed(discipline);
     settle_settings();
     end_asking();
     return answer;
