@@ -1,5 +1,6 @@
 #include "conversation.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -136,6 +137,7 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
     asked_both_ = extended_ == Support::unknown;
     if (attributes_owed_ == 0)
         repeat_.reset();
+    asked_attributes_ = asks_attributes;
     if (asks_attributes)
         ++attributes_owed_;
     early_attributes_ = false;
@@ -179,6 +181,8 @@ void Conversation::find_counting(const LineDiscipline& discipline)
     }
     answer_.reset();
     asked_both_ = false;
+    asked_attributes_ = false;
+    const bool attributes_pending = attributes_owed_ > 0;
     repeat_.reset();
     phase_ = Phase::awaiting;
     read_until(link_.now() + answer_wait, discipline, [&] { return phase_ == Phase::answered; });
@@ -188,11 +192,9 @@ void Conversation::find_counting(const LineDiscipline& discipline)
         if (counting_ == Counting::unknown)
             counting_ = answer_->column == 0 ? Counting::from_zero : Counting::from_one;
         // Terminals answer in order: device attributes not in before this
-        // answer are not coming.
-        if (attributes_owed_ > 0) {
+        // answer are not coming, and the terminal does not know the question.
+        if (attributes_pending && attributes_ != Support::yes)
             attributes_ = Support::no;
-            attributes_owed_ = 0;
-        }
     } else {
         counting_ = Counting::from_one;
     }
@@ -230,17 +232,13 @@ void Conversation::read_until(long long deadline, const LineDiscipline& discipli
     }
 }
 
-bool Conversation::answer_owed()
+bool Conversation::answer_owed() const
 {
-    if (link_.now() >= owed_until_ && (phase_ == Phase::quiet || phase_ == Phase::late))
-        handle(Event::bound, {});
     return phase_ == Phase::late || attributes_owed_ > 0 || repeat_ || reader_.holds_reply_start();
 }
 
 void Conversation::feed(std::string_view input)
 {
-    if (link_.now() >= owed_until_ && (phase_ == Phase::quiet || phase_ == Phase::late))
-        handle(Event::bound, {});
     reader_.read(input, events_);
     for (const InputEvent& event : events_)
         handle(classify(event), event);
@@ -287,6 +285,9 @@ void Conversation::take_answer(Position report, bool extended)
         extended_ = Support::no;
     if (asked_both_)
         repeat_ = report;
+    // Terminals answer in order: the device attributes owed to earlier
+    // questions are not coming.
+    attributes_owed_ = std::min(attributes_owed_, asked_attributes_ ? 1 : 0);
     if (has_zero(report) && counting_ == Counting::unknown)
         counting_ = Counting::from_zero;
 }
@@ -397,6 +398,8 @@ void Conversation::await_owed(const LineDiscipline& discipline)
 void Conversation::end_run(const LineDiscipline& discipline)
 {
     await_owed(discipline);
+    if (answer_owed())
+        handle(Event::bound, {});
     reader_.end_input(events_);
     for (const InputEvent& event : events_)
         handle(classify(event), event);

@@ -49,10 +49,11 @@ public:
     // An answer half in at the deadline: the rest of it was sent with it
     // and is on its way, a packet behind at most.
     static constexpr long long grace = 200;
-    // Every answer still owed is owed until this long after its question,
-    // twice the ask's own wait: a late answer within it never shows and is
-    // never read as keys. A run that ends sooner (standard input not at the
-    // terminal) awaits it at exit, once, at most a second.
+    // An answer still owed is owed for the rest of the run: it never shows
+    // and is never read as keys. At exit, and where a signal is held, it is
+    // awaited until this long after its question, twice the ask's own wait:
+    // a run that ends sooner (standard input not at the terminal) pays the
+    // difference once, at most a second.
     static constexpr long long late_answer_wait = 2000;
     // The cursor question is followed by the question for the device
     // attributes (DA), which terminals answer in order, after the cursor's
@@ -79,9 +80,9 @@ public:
     // Keys typed during asks, for standard input.
     TypedKeys& typed() { return typed_; }
 
-    // Whether an answer is still owed, within its bound: input read from the
-    // terminal may then hold it, which `drop_late_answers` takes out.
-    bool answer_owed();
+    // Whether an answer is still owed: input read from the terminal may
+    // then hold it, which `drop_late_answers` takes out.
+    bool answer_owed() const;
     // Takes the answers owed out of `input`, read from the terminal.
     void drop_late_answers(std::string& input);
 
@@ -90,11 +91,12 @@ public:
     void take_keys(std::string_view input, const LineDiscipline& discipline);
 
     // The answers still owed are awaited until they are in or their bound
-    // has passed; the keys read meanwhile join those typed.
+    // has passed; the keys read meanwhile join those typed. Past the bound
+    // they are still owed.
     void await_owed(const LineDiscipline& discipline);
 
-    // At exit: the answers still owed are awaited, and what is held of the
-    // input is given up.
+    // At exit: the answers still owed are awaited, then no longer owed, and
+    // what is held of the input is given up.
     void end_run(const LineDiscipline& discipline);
 
     // Where the conversation stands.
@@ -127,7 +129,7 @@ public:
         attributes,
         // The ask's wait is over.
         deadline,
-        // The bound of every answer owed has passed.
+        // The bound of every answer owed has passed, at exit.
         bound,
     };
     enum class Action {
@@ -195,6 +197,7 @@ private:
     long long asked_at_ = 0;
     long long owed_until_ = 0;
     bool asked_both_ = false;
+    bool asked_attributes_ = false;
     // Device attributes' answers owed, oldest first.
     int attributes_owed_ = 0;
     // Device attributes came while this question's answer was awaited.

@@ -6,25 +6,27 @@
 // colours that a console write may leave set are reset by the same handler.
 #pragma once
 
+#include "failure.h"
+
 #include <termios.h>
 
 namespace dos::line_settings {
 
 // The user's settings, read afresh unless settings set here are in force,
 // once the job is in the foreground: a background job's read would take the
-// shell's own (readline's) for the user's. False where they cannot be read.
-bool read_users();
+// shell's own (readline's) for the user's.
+[[nodiscard]] std::error_code read_user_settings();
 // The user's settings as last read.
-const termios& users();
+const termios& user_settings();
 
 // Sets `settings` in place of the user's or of those set here before, unless
-// another program has changed those since: then they stand, and none set
-// here are in force.
-bool change(const termios& settings);
+// another program has changed those since (`Failure::not_ours`): then they
+// stand, and none set here are in force.
+[[nodiscard]] std::error_code set(const termios& settings);
 // The user's settings back, where those set here are still in force.
 void put_back();
 // Whether settings set here are in force.
-bool changed();
+bool set_here();
 
 // Waits until the job is in the foreground, stopped meanwhile as the
 // terminal stops a background job that sets line settings. False where it
@@ -43,15 +45,15 @@ void end_line_read();
 // to call from a signal handler, and never waits: colours that the terminal
 // cannot take at once (output stopped by Ctrl-S) are not reset. Nothing is
 // changed from the background.
-void restore();
+void put_back_at_signal();
 
 // After the process was stopped and continued: settings set here are set
 // again, from the foreground and where the stop left the user's. Safe to
 // call from a signal handler.
-void resume();
+void set_again_after_stop();
 
 // A console write is under way, or has ended, that may leave colours set:
-// restore() and end_colours() then reset them.
+// put_back_at_signal() and end_colours() then reset them.
 void colours_in_use(bool in_use);
 // Whether colours that a console write set may be in force.
 bool colours_in_force();
@@ -59,7 +61,7 @@ bool colours_in_force();
 // of typed keys, the end of the run): the terminal's own colours back where
 // a console write left its own in force.
 void end_colours();
-// Tells, and forgets, whether restore() reset the colours of a write under way.
+// Tells, and forgets, whether put_back_at_signal() reset the colours of a write under way.
 bool take_colours_lost();
 
 } // namespace dos::line_settings

@@ -4,9 +4,11 @@
 #include "command_line.h"
 #include "cursor_question.h"
 #include "cursor_tracking.h"
+#include "held_signals.h"
 #include "line_settings.h"
 #include "standard_output.h"
 #include "terminal.h"
+#include "terminal_link.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,9 +66,9 @@ void handle(int signal_number, void (*handler)(int))
 // that waits until its answer is in.
 void end_by_signal(int signal_number)
 {
-    if (cursor_question::hold_signal(signal_number))
+    if (held_signals::hold(signal_number))
         return;
-    line_settings::restore();
+    line_settings::put_back_at_signal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -77,7 +79,7 @@ void end_by_signal(int signal_number)
 // process dies by the signal, as it would have without the handler.
 void end_by_fault(int signal_number)
 {
-    line_settings::restore();
+    line_settings::put_back_at_signal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -87,12 +89,13 @@ void end_by_fault(int signal_number)
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
-    if (cursor_question::hold_signal(signal_number)) {
+    if (held_signals::hold(signal_number)) {
         errno = saved_errno;
         return;
     }
-    line_settings::restore();
+    line_settings::put_back_at_signal();
     std::signal(signal_number, SIG_DFL);
+    terminal_link::stopping();
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
@@ -109,7 +112,8 @@ void continue_by_signal(int)
 {
     const int saved_errno = errno;
     cursor_tracking::note_moved();
-    line_settings::resume();
+    terminal_link::continued();
+    line_settings::set_again_after_stop();
     errno = saved_errno;
 }
 

@@ -46,11 +46,11 @@ std::vector<std::string> database_directories()
     return directories;
 }
 
-// Whether the description the library would read for `term` is one that it
-// reads at once: a FIFO, a device (a link to /dev/tty) or a file larger
-// than any description would hold the run in the library's open or read,
-// or take the user's keys.
-bool read_at_once(const char* term)
+// Whether the description the library would read for `term` is safe to
+// read: a FIFO, a device (a link to /dev/tty) or a file larger than any
+// description would hold the run in the library's open or read, or take
+// the user's keys.
+bool safe_to_read(const char* term)
 {
     for (const std::string& directory : database_directories()) {
         const std::string path = directory + '/' + term[0] + '/' + term;
@@ -91,7 +91,7 @@ private:
 
 console::Description describe(const char* term)
 {
-    if (term == nullptr || *term == '\0' || !read_at_once(term))
+    if (term == nullptr || *term == '\0' || !safe_to_read(term))
         return {};
     // setupterm gives 0 on success. No file descriptor: the description is
     // all that is wanted, not the terminal's size or modes. The status keeps

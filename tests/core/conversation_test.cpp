@@ -66,7 +66,8 @@ struct ArrivalCase {
 class Arrivals : public testing::TestWithParam<ArrivalCase> {};
 
 // Each answer is the terminal's cursor counted from 1; no byte of an answer
-// comes out as a key, and every key does, in order; nothing is owed at the end.
+// comes out as a key, and every key does, in order; nothing is owed after
+// the end.
 TEST_P(Arrivals, GiveTheAnswersAndTheKeys)
 {
     const ArrivalCase& c = GetParam();
@@ -112,6 +113,9 @@ TEST_P(Arrivals, GiveTheAnswersAndTheKeys)
         terminal.pass(std::max(c.pause_at - terminal.now(), 0LL));
         break;
     }
+    // Owed or not, an answer that a pause has not taken is awaited at exit.
+    if (c.then != Then::ends)
+        conversation.end_run(discipline);
     EXPECT_EQ(conversation.typed().take_all() + keys, c.keys);
     EXPECT_FALSE(conversation.answer_owed()) << "still owed at " << terminal.now();
 }
