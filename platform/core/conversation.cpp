@@ -49,7 +49,7 @@ constexpr Transition table[][event_count] = {
     {{Action::keep, Phase::quiet},
      {Action::keep, Phase::quiet},
      {Action::drop, Phase::quiet},
-     {Action::settle_repeat, Phase::quiet},
+     {Action::drop, Phase::quiet},
      {Action::drop, Phase::quiet},
      {Action::count, Phase::quiet},
      {Action::drop, Phase::quiet},
@@ -59,7 +59,7 @@ constexpr Transition table[][event_count] = {
     {{Action::keep, Phase::awaiting},
      {Action::hold, Phase::candidate},
      {Action::answer, Phase::answered},
-     {Action::settle_repeat, Phase::awaiting},
+     {Action::drop, Phase::awaiting},
      {Action::drop, Phase::awaiting},
      {Action::count_early, Phase::awaiting},
      {Action::give_up, Phase::late},
@@ -80,7 +80,7 @@ constexpr Transition table[][event_count] = {
     {{Action::keep, Phase::answered},
      {Action::keep, Phase::answered},
      {Action::drop, Phase::answered},
-     {Action::settle_repeat, Phase::answered},
+     {Action::drop, Phase::answered},
      {Action::drop, Phase::answered},
      {Action::count, Phase::answered},
      {Action::drop, Phase::quiet},
@@ -348,8 +348,6 @@ void Conversation::handle(Event event, const InputEvent& input)
         }
         if (attributes_owed_ > 0)
             attributes_ = Support::yes;
-        break;
-    case Action::settle_repeat:
         break;
     case Action::late_answer:
         if (asked_both_)

@@ -150,7 +150,6 @@ public:
         // The device attributes before this question's answer: an earlier
         // question's, where one is owed, or perhaps this one's, early.
         count_early,
-        settle_repeat,
         // The answer to an ask that ended without it.
         late_answer,
         give_up,

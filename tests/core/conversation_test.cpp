@@ -61,6 +61,8 @@ struct ArrivalCase {
     int questions = -1;
     // Time between the asks.
     long long between = 0;
+    // Whether an answer is still owed after the pause.
+    bool owed_after_pause = false;
 };
 
 class Arrivals : public testing::TestWithParam<ArrivalCase> {};
@@ -85,8 +87,12 @@ TEST_P(Arrivals, GiveTheAnswersAndTheKeys)
         if (i > 0)
             terminal.pass(c.between);
         const long long began = terminal.now();
-        EXPECT_EQ(conversation.ask(discipline), c.answers[i]) << "ask " << i + 1;
+        const auto answer = conversation.ask(discipline);
+        EXPECT_EQ(answer, c.answers[i]) << "ask " << i + 1;
         EXPECT_LE(terminal.now() - began, c.longest_ask) << "ask " << i + 1;
+        // An ask without its answer owes it still.
+        EXPECT_EQ(conversation.phase(), answer ? Conversation::Phase::quiet : Conversation::Phase::late)
+            << "ask " << i + 1;
     }
     EXPECT_EQ(terminal.questions(), c.questions >= 0 ? c.questions : static_cast<int>(c.answers.size()));
 
@@ -114,8 +120,10 @@ TEST_P(Arrivals, GiveTheAnswersAndTheKeys)
         break;
     }
     // Owed or not, an answer that a pause has not taken is awaited at exit.
-    if (c.then != Then::ends)
+    if (c.then != Then::ends) {
+        EXPECT_EQ(conversation.answer_owed(), c.owed_after_pause);
         conversation.end_run(discipline);
+    }
     EXPECT_EQ(conversation.typed().take_all() + keys, c.keys);
     EXPECT_FALSE(conversation.answer_owed()) << "still owed at " << terminal.now();
 }
@@ -138,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The attributes at once, the cursor 0.1 s later.
         ArrivalCase{"AttributesBeforeTheCursor", {}, {{{0, "\x1b[?1;2c"}, {100, xterm(5, 1).substr(0, 15)}},
                                                       {{0, "\x1b[?1;2c"}, {100, "\x1b[?7;1;1R"}}},
-                    {{{1, 5}}, {{1, 7}}}, "", Counting::from_one, Then::ends, 2500,
+                    {{{1, 5}}, {{1, 7}}}, "", Counting::from_one, Then::reads_keys, 2500,
                     100 + Conversation::attributes_wait},
         // The cursor at once, the attributes 0.4 s later, while a pause reads.
         ArrivalCase{"AttributesLate", {}, {{{0, xterm(5, 1).substr(0, 15)}, {400, "\x1b[?1;2c"}}}, {{{1, 5}}}, "",
@@ -196,11 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Late answers, kept from the keys around them.
         ArrivalCase{"Late", {}, {{{1300, xterm(5, 1)}, {1400, "ab\n"}}}, {std::nullopt}, "ab\n", Counting::from_one,
                     Then::reads_a_line, 1500, whole_wait},
-        ArrivalCase{"LateCprForBoth", {}, {{{1300, cpr(5, 1)}, {1310, cpr(5, 1)}}}, {std::nullopt}, "",
+        ArrivalCase{"LateCprForBoth", {}, {{{1300, cpr(5, 1)}, {1310, cpr(5, 1) + "\x1b[?62;22c"}}}, {std::nullopt}, "",
                     Counting::from_one, Then::reads_keys, 2500, whole_wait},
-        ArrivalCase{"LateLookAlike", {}, {{{1300, cpr(1, 5)}, {1400, "\x1b[1;2R"}}}, {std::nullopt}, "\x1b[1;2R",
+        ArrivalCase{"LateLookAlike", {}, {{{1300, cpr(1, 5) + "\x1b[?62;22c"}, {1400, "\x1b[1;2R"}}}, {std::nullopt}, "\x1b[1;2R",
                     Counting::from_one, Then::reads_keys, 2500, whole_wait},
-        ArrivalCase{"LateAfterItsBound", {}, {{{2600, cpr(9, 9) + "\x1b[1;5R"}}}, {std::nullopt}, "\x1b[1;5R",
+        ArrivalCase{"LateAfterItsBound", {}, {{{2600, cpr(9, 9) + "\x1b[?1;2c\x1b[1;5R"}}}, {std::nullopt}, "\x1b[1;5R",
                     Counting::from_one, Then::reads_keys, 2700, whole_wait},
         ArrivalCase{"CutAtTheDeadline", {}, {{{900, "\x1b[?5;"}, {1050, "1;1R\x1b[5;1R\x1b[?1;2c"}}}, {{{1, 5}}}, "",
                     Counting::from_one, Then::ends, 2500, 1050 + Conversation::attributes_wait},
@@ -208,6 +216,27 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         ArrivalCase{"AttributesOnly", {}, {{{0, "\x1b[?1;2c"}}}, {std::nullopt}, "", Counting::from_one, Then::ends,
                     2500, whole_wait},
+        // Between the answer and the device attributes.
+        ArrivalCase{"LookAlikeKeyBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, "\x1b[1;2R"},
+                                                             {2, "\x1b[?1;2c"}}},
+                    {{{1, 5}}}, "\x1b[1;2R"},
+        ArrivalCase{"ReportBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, cpr(7, 7)},
+                                                       {2, "\x1b[?1;2c"}}},
+                    {{{1, 5}}}, ""},
+        ArrivalCase{"StrayBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, "\x1b[0;0R"},
+                                                      {2, "\x1b[?1;2c"}}},
+                    {{{1, 5}}}, ""},
+        ArrivalCase{"StrayAfterALookAlike", {}, {{{0, cpr(1, 2)}, {5, "\x1b[0;0R"}, {10, "\x1b[?1;2c"}}}, {{{2, 1}}},
+                    "", Counting::from_one, Then::ends, 2500, 10 + Conversation::attributes_wait},
+        // Late answers to both forms, and keys before them.
+        ArrivalCase{"LateLookAlikeForBoth", {}, {{{1300, cpr(1, 5)}, {1310, cpr(1, 5) + "\x1b[?62;22c"}}}, {std::nullopt},
+                    "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"LateDecxcprThenLookAlike", {}, {{{1300, "\x1b[?1;5;1R"}, {1310, cpr(1, 5) + "\x1b[?1;2c"}}},
+                    {std::nullopt}, "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"KeysBeforeALateAnswer", {}, {{{1100, "xy"}, {1300, xterm(5, 1)}}}, {std::nullopt}, "xy",
+                    Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"KeysWhileOwed", {}, {{{1100, "xy"}}}, {std::nullopt}, "xy", Counting::from_one, Then::reads_keys,
+                    1500, whole_wait, -1, 0, true},
         // How the terminal counts, where its description does not say:
         // a 0 tells it, and else one more question after a carriage return.
         ArrivalCase{"UnknownCountingZeroAtTheTopLeft", {}, {{{0, cpr(0, 0)}}, {{0, cpr(3, 6)}}}, {{{1, 1}}, {{7, 4}}},

@@ -219,6 +219,12 @@ struct AnswerCase {
 
 class GoodAnswer : public testing::TestWithParam<AnswerCase> {};
 
+// A terminal's way of answering, where the run goes on as usual.
+struct AnswererCase {
+    const char* name;
+    Answerer answerer;
+};
+
 // Started on row 3, so that only a cursor read from the terminal gives
 // the right screen.
 TEST_P(GoodAnswer, GivesTheCursor)
@@ -317,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnusualReplyCase{"UnrelatedAttributesFirst", stray_first("\x1b[?1;2c", 0ms)}),
     cases::by_name);
 
-class DecFormOnly : public testing::TestWithParam<AnswerCase> {};
+class DecFormOnly : public testing::TestWithParam<AnswererCase> {};
 
 // A terminal that answers the DEC question alone, or both in the DEC form,
 // owes nothing once it has answered: the pauses read with the user's own
@@ -336,11 +342,11 @@ TEST_P(DecFormOnly, OwesNothingAtThePauses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DecFormOnly,
-                         testing::Values(AnswerCase{"ForTheDecQuestion", extended_only(false), "", 2},
-                                         AnswerCase{"ForBothQuestions", extended_only(true), "", 2}),
+                         testing::Values(AnswererCase{"ForTheDecQuestion", extended_only(false)},
+                                         AnswererCase{"ForBothQuestions", extended_only(true)}),
                          cases::by_name);
 
-class LookAlikeKey : public testing::TestWithParam<AnswerCase> {};
+class LookAlikeKey : public testing::TestWithParam<AnswererCase> {};
 
 // Shift-F3 typed just before the question looks like an answer for row 1,
 // column 2; the terminal's own answer follows. Started on row 3: the cursor
@@ -366,9 +372,9 @@ TEST_P(LookAlikeKey, IsAKeyAndTheAnswerFollowingItTheCursor)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LookAlikeKey,
-    testing::Values(AnswerCase{"AnswerAfter200ms", look_alike_key_first(200ms), "", 1},
-                    AnswerCase{"AnswerAfter50ms", look_alike_key_first(50ms), "", 1},
-                    AnswerCase{"AnswerAfter200msWithoutDecxcpr", look_alike_key_first(200ms, false), "", 1}),
+    testing::Values(AnswererCase{"AnswerAfter200ms", look_alike_key_first(200ms)},
+                    AnswererCase{"AnswerAfter50ms", look_alike_key_first(50ms)},
+                    AnswererCase{"AnswerAfter200msWithoutDecxcpr", look_alike_key_first(200ms, false)}),
     cases::by_name);
 
 // The first answer cut in two, its rest coming after the grace period while
@@ -429,7 +435,7 @@ TEST(BeyondTheScreen, ComesToTheBottomRow)
     EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(80), {80, 25}, {}), run.screen()));
 }
 
-class NoUsableAnswer : public testing::TestWithParam<AnswerCase> {};
+class NoUsableAnswer : public testing::TestWithParam<AnswererCase> {};
 
 // Started at the top-left corner, where the console starts out taking the
 // cursor to be: the program goes on from there and from where its own
@@ -451,20 +457,19 @@ TEST_P(NoUsableAnswer, FallsBackToTheTrackedCursor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
-                         testing::Values(AnswerCase{"Never", never, "", 2},
-                                         AnswerCase{"LettersForNumbers", instead("\x1b[xyzR"), "", 2},
-                                         AnswerCase{"ColumnMissing", instead("\x1b[5;R"), "", 2},
-                                         AnswerCase{"AttributesOnly", instead("\x1b[?1;2c"), "", 2},
-                                         AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
-                                         AnswerCase{"NumberTooLong", instead("\x1b[99999999999;1R"), "", 2},
-                                         AnswerCase{"Late", after(answer_bound + 300ms), "", 2},
-                                         AnswerCase{"LateCprForBoth",
+                         testing::Values(AnswererCase{"Never", never},
+                                         AnswererCase{"LettersForNumbers", instead("\x1b[xyzR")},
+                                         AnswererCase{"ColumnMissing", instead("\x1b[5;R")},
+                                         AnswererCase{"AttributesOnly", instead("\x1b[?1;2c")},
+                                         AnswererCase{"CutShort", instead("\x1b[5;")},
+                                         AnswererCase{"NumberTooLong", instead("\x1b[99999999999;1R")},
+                                         AnswererCase{"Late", after(answer_bound + 300ms)},
+                                         AnswererCase{"LateCprForBoth",
                                                     [](const std::string& answer, int earlier) {
                                                         auto replies = cpr_for_both(answer, earlier);
                                                         replies.front().after = answer_bound + 300ms;
                                                         return replies;
-                                                    },
-                                                    "", 2}),
+                                                    }}),
                          cases::by_name);
 
 // The late answer comes between keys of the line that pause 1 reads: the
