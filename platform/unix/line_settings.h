@@ -32,7 +32,7 @@ bool set_here();
 // terminal stops a background job that sets line settings. False where it
 // cannot be stopped (SIGTTOU ignored or blocked, or a group that no shell
 // controls, where a stop is discarded).
-bool wait_for_foreground();
+[[nodiscard]] bool wait_for_foreground();
 
 // Around a read of a line from standard input at this terminal: where it
 // edits lines but does not turn Enter's CR into LF (`stty -icrnl`), the CR

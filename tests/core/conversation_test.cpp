@@ -217,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArrivalCase{"AttributesOnly", {}, {{{0, "\x1b[?1;2c"}}}, {std::nullopt}, "", Counting::from_one, Then::ends,
                     2500, whole_wait},
         // Between the answer and the device attributes.
-        ArrivalCase{"LookAlikeKeyBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, "\x1b[1;2R"},
+        ArrivalCase{"LookAlikeKeyBeforeTheAttributes", {}, {{{0, st(5, 1).substr(0, 12)}, {1, "\x1b[1;2R"},
                                                              {2, "\x1b[?1;2c"}}},
                     {{{1, 5}}}, "\x1b[1;2R"},
-        ArrivalCase{"ReportBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, cpr(7, 7)},
+        ArrivalCase{"ReportBeforeTheAttributes", {}, {{{0, st(5, 1).substr(0, 12)}, {1, cpr(7, 7)},
                                                        {2, "\x1b[?1;2c"}}},
                     {{{1, 5}}}, ""},
         ArrivalCase{"StrayBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, "\x1b[0;0R"},
@@ -235,8 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {std::nullopt}, "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
         ArrivalCase{"KeysBeforeALateAnswer", {}, {{{1100, "xy"}, {1300, xterm(5, 1)}}}, {std::nullopt}, "xy",
                     Counting::from_one, Then::reads_keys, 1500, whole_wait},
-        ArrivalCase{"KeysWhileOwed", {}, {{{1100, "xy"}}}, {std::nullopt}, "xy", Counting::from_one, Then::reads_keys,
-                    1500, whole_wait, -1, 0, true},
+        ArrivalCase{"KeysWhileOwed", {}, {{{1100, "xy"}, {1200, "\x1b[?1;2c"}}}, {std::nullopt}, "xy",
+                    Counting::from_one, Then::reads_keys, 1500, whole_wait, -1, 0, true},
+        ArrivalCase{"LateAttributesBeforeALookAlike", {}, {{{1100, "\x1b[?62;22c"}, {1300, cpr(1, 5)}, {1310, cpr(1, 5)}}},
+                    {std::nullopt}, "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"StrayWhileOwed", {}, {{{1100, "\x1b[0;0R"}, {1300, cpr(1, 5) + "\x1b[?62;22c"}}}, {std::nullopt}, "",
+                    Counting::from_one, Then::reads_keys, 1500, whole_wait},
         // How the terminal counts, where its description does not say:
         // a 0 tells it, and else one more question after a carriage return.
         ArrivalCase{"UnknownCountingZeroAtTheTopLeft", {}, {{{0, cpr(0, 0)}}, {{0, cpr(3, 6)}}}, {{{1, 1}}, {{7, 4}}},
