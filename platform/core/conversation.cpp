@@ -158,8 +158,14 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
         if (attributes_owed_ > 0)
             repeat_.reset();
     }
-    if (phase_ == Phase::answered && counting_unknown())
+    // Where the description does not say how the terminal counts, the
+    // question after a carriage return tells it, once, and tells too
+    // whether the device attributes' answer is coming.
+    if (phase_ == Phase::answered && described_ == Counting::unknown && !counted_at_first_column_ &&
+        (counting_unknown() || attributes_owed_ > 0)) {
+        counted_at_first_column_ = true;
         find_counting(discipline);
+    }
     handle(Event::deadline, {});
     if (!answer_)
         return std::nullopt;

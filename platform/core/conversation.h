@@ -65,7 +65,7 @@ public:
     // answer is still owed until its bound.
     static constexpr long long attributes_wait = 50;
 
-    Conversation(TerminalLink& link, Counting counting) : link_(link), counting_(counting) {}
+    Conversation(TerminalLink& link, Counting counting) : link_(link), described_(counting), counting_(counting) {}
 
     // Asks where the cursor stands, counted from 1. Keys that came before
     // the question were edited and echoed by the terminal; those that come
@@ -73,8 +73,9 @@ public:
     // came in time, now or at an earlier ask.
     // A terminal whose description does not say how it counts (dvtm) tells
     // it by an answer with a 0, which no key sends; where the first answer
-    // has none, it is asked once more after a carriage return, where the
-    // column is the first, and its cursor put back.
+    // has none, or the device attributes' answer has not come, it is asked
+    // once more after a carriage return, where the column is the first, and
+    // its cursor put back.
     std::optional<Position> ask(const LineDiscipline& discipline);
 
     // Keys typed during asks, for standard input.
@@ -186,7 +187,10 @@ private:
     CursorReportReader reader_;
     std::vector<InputEvent> events_;
     TypedKeys typed_;
+    // How the description says the terminal counts, and how it is known to.
+    const Counting described_;
     Counting counting_;
+    bool counted_at_first_column_ = false;
     bool answers_ = true;
     Support extended_ = Support::unknown;
     Support attributes_ = Support::unknown;

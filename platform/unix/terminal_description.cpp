@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -91,6 +92,11 @@ private:
 
 console::Description describe(const char* term)
 {
+    // Read once: the console and the cursor question both ask.
+    static std::string last_term;
+    static std::optional<console::Description> last;
+    if (last && term != nullptr && last_term == term)
+        return *last;
     if (term == nullptr || *term == '\0' || !safe_to_read(term))
         return {};
     // setupterm gives 0 on success. No file descriptor: the description is
@@ -116,6 +122,8 @@ console::Description describe(const char* term)
                                           ? console::Counting::from_one
                                           : console::Counting::from_zero;
     del_curterm(cur_term);
+    last_term = term;
+    last = description;
     return description;
 }
 
