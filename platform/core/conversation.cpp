@@ -43,6 +43,10 @@ constexpr int event_count = static_cast<int>(Event::bound) + 1;
 
 // The conversation's rules, one row a phase, one column an event:
 //   keys, look_alike, report, repeat, stray, attributes, deadline, bound.
+// `none` marks what cannot come in that phase: the end of a wait comes only
+// during an ask, which leaves the awaiting, candidate and answered phases
+// only at its end; the bound only at exit, after every ask; and the same
+// report again only after an answer, until the ask ends.
 constexpr Transition table[][event_count] = {
     // quiet: keys and what keys send are kept; other reports were another
     // program's, or owed and taken by the fence of the device attributes.
@@ -52,18 +56,18 @@ constexpr Transition table[][event_count] = {
      {Action::drop, Phase::quiet},
      {Action::drop, Phase::quiet},
      {Action::count, Phase::quiet},
-     {Action::drop, Phase::quiet},
+     {Action::none, Phase::quiet},
      {Action::expire, Phase::quiet}},
     // awaiting: a report that a key also sends is held until it is known
     // which of the two it is; one that no key sends is the answer.
     {{Action::keep, Phase::awaiting},
      {Action::hold, Phase::candidate},
      {Action::answer, Phase::answered},
-     {Action::drop, Phase::awaiting},
+     {Action::none, Phase::awaiting},
      {Action::drop, Phase::awaiting},
      {Action::count_early, Phase::awaiting},
      {Action::give_up, Phase::late},
-     {Action::give_up, Phase::late}},
+     {Action::none, Phase::awaiting}},
     // candidate: another report after the one held makes that a key's; the
     // same again (both forms answered), the device attributes or the end of
     // the wait make it the answer.
@@ -74,7 +78,7 @@ constexpr Transition table[][event_count] = {
      {Action::drop, Phase::candidate},
      {Action::held_answer_and_count, Phase::answered},
      {Action::held_answer, Phase::answered},
-     {Action::held_answer, Phase::answered}},
+     {Action::none, Phase::candidate}},
     // answered: the device attributes and the same report again are still
     // read; the end of the wait ends the ask.
     {{Action::keep, Phase::answered},
@@ -84,15 +88,15 @@ constexpr Transition table[][event_count] = {
      {Action::drop, Phase::answered},
      {Action::count, Phase::answered},
      {Action::drop, Phase::quiet},
-     {Action::expire, Phase::quiet}},
+     {Action::none, Phase::answered}},
     // late: the first report is the answer that did not come in time.
     {{Action::keep, Phase::late},
      {Action::late_answer, Phase::quiet},
      {Action::late_answer, Phase::quiet},
-     {Action::late_answer, Phase::quiet},
+     {Action::none, Phase::late},
      {Action::drop, Phase::late},
      {Action::count, Phase::late},
-     {Action::drop, Phase::late},
+     {Action::none, Phase::late},
      {Action::expire, Phase::quiet}},
 };
 
@@ -310,6 +314,7 @@ void Conversation::handle(Event event, const InputEvent& input)
             keep_report(input.at);
         break;
     case Action::drop:
+    case Action::none:
         break;
     case Action::hold:
         held_ = input.at;

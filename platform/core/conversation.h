@@ -134,6 +134,8 @@ public:
         bound,
     };
     enum class Action {
+        // What cannot come in the phase.
+        none,
         keep,
         drop,
         hold,
