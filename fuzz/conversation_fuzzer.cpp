@@ -2,20 +2,20 @@
 // terminal on a clock of its own: answers prompt, late, in pieces or never,
 // in one form or both, floods and keys typed at any moment, keys that look
 // like answers, and reads of standard input in between.
-// - every ask ends within the answer's wait, the wait for the device
+// - every ask ends within the answers' waits, the wait for the device
 //   attributes and their grace periods, and the wait at exit within its
 //   bound, however much input pours in;
 // - the keys kept never exceed their capacity;
 // - where the terminal answers each question at once and in one piece and
-//   the keys are plain (printable, LF), each ask gives the terminal's cursor
-//   (from a terminal that counts from 0, its report as sent until one of
-//   them holds a 0), and the keys come out of the conversation as typed, in
-//   order, with no byte of an answer among them;
+//   the keys are plain (printable, LF), each ask gives the terminal's
+//   cursor counted from 1, whether its description says how it counts or
+//   not, and the keys come out of the conversation as typed, in order, with
+//   no byte of an answer among them;
 // - with keys that look like answers among them, an ask gives that or
-//   what such a key sends, counted as the terminal counts: no key makes a
-//   terminal be taken for one that counts from 0.
+//   what such a key sends, counted as the terminal counts.
 #include "conversation.h"
 #include "require.h"
+#include "scripted_terminal.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,20 +29,19 @@
 namespace {
 
 using dos::console::Conversation;
+using dos::console::Counting;
+using dos::console::ScriptedTerminal;
 using dos::console::LineDiscipline;
 using dos::console::Position;
 using dos::console::TerminalLink;
 using dos::console::TypedKeys;
 
-struct Arrival {
-    long long at;
-    std::string bytes;
-};
-
-// What the terminal sends the program, in the order it arrives.
-class ScriptedTerminal final : public TerminalLink {
+// How the terminal answers, chosen by the fuzzer: at once or in pieces at
+// any time, in one form or both, counted from 0 or 1, with a description
+// that says how it counts or not.
+class Behaviour {
 public:
-    ScriptedTerminal(FuzzedDataProvider& input) : input_(input)
+    explicit Behaviour(FuzzedDataProvider& input) : input_(input)
     {
         knows_extended_ = input_.ConsumeBool();
         // st answers the DEC question with a CPR.
@@ -52,23 +51,35 @@ public:
         // rows and columns from 0.
         knows_attributes_ = input_.ConsumeBool();
         counts_from_zero_ = input_.ConsumeBool();
+        described_ = input_.ConsumeBool();
         prompt_ = input_.ConsumeBool();
     }
 
-    bool send(std::string_view bytes) override
+    Counting description() const
+    {
+        if (!described_)
+            return Counting::unknown;
+        return counts_from_zero_ ? Counting::from_zero : Counting::from_one;
+    }
+
+    void respond(ScriptedTerminal& terminal, std::string_view bytes)
     {
         const bool extended = bytes.find("\x1b[?6n") != std::string_view::npos;
         const bool cpr = bytes.find("\x1b[6n") != std::string_view::npos;
         if (!extended && !cpr)
-            return true;
-        cursor_ = {input_.ConsumeIntegralInRange(1, 300), input_.ConsumeIntegralInRange(1, 200)};
-        ++questions_;
+            return;
+        // The question after a carriage return is asked at the first column
+        // of the cursor's row, which is put back after it.
+        const bool at_first_column = bytes.find('\r') != std::string_view::npos;
+        if (!at_first_column)
+            cursor_ = {input_.ConsumeIntegralInRange(1, 300), input_.ConsumeIntegralInRange(1, 200)};
         if (!answers_)
-            return true;
+            return;
         std::string answer;
         const int counted_off = counts_from_zero_ ? 1 : 0;
-        sent_ = {cursor_.column - counted_off, cursor_.row - counted_off};
-        const std::string numbers = std::to_string(sent_.row) + ';' + std::to_string(sent_.column);
+        const Position at = at_first_column ? Position{1, cursor_.row} : cursor_;
+        const Position sent{at.column - counted_off, at.row - counted_off};
+        const std::string numbers = std::to_string(sent.row) + ';' + std::to_string(sent.column);
         if (extended && knows_extended_)
             answer += "\x1b[?" + numbers + 'R';
         if (extended && cpr_for_extended_)
@@ -78,53 +89,23 @@ public:
         if (knows_attributes_ && bytes.find("\x1b[c") != std::string_view::npos)
             answer += "\x1b[?62;22c";
         if (prompt_) {
-            arrive(now_, answer);
-            return true;
+            terminal.arrive(terminal.now(), answer);
+            return;
         }
         // Late, or in pieces at any time, each after the one before.
-        long long piece_at = now_;
-        for (std::size_t at = 0; at < answer.size();) {
-            const std::size_t length = input_.ConsumeIntegralInRange<std::size_t>(1, answer.size() - at);
+        long long piece_at = terminal.now();
+        for (std::size_t at_byte = 0; at_byte < answer.size();) {
+            const std::size_t length = input_.ConsumeIntegralInRange<std::size_t>(1, answer.size() - at_byte);
             piece_at += input_.ConsumeIntegralInRange(0, 1500);
-            arrive(piece_at, answer.substr(at, length));
-            at += length;
+            terminal.arrive(piece_at, answer.substr(at_byte, length));
+            at_byte += length;
         }
-        return true;
     }
-
-    std::string receive(long long until, std::size_t most) override
-    {
-        if (arrivals_.empty() || arrivals_.front().at > until) {
-            now_ = std::max(now_, until);
-            return {};
-        }
-        Arrival& next = arrivals_.front();
-        now_ = std::max(now_, next.at);
-        std::string bytes = next.bytes.substr(0, most);
-        next.bytes.erase(0, bytes.size());
-        if (next.bytes.empty())
-            arrivals_.erase(arrivals_.begin());
-        return bytes;
-    }
-
-    long long now() override { return now_; }
-
-    // Bytes that arrive at `at`, after everything that arrives by then.
-    void arrive(long long at, std::string bytes)
-    {
-        at = std::max(at, now_);
-        const auto later = std::find_if(arrivals_.begin(), arrivals_.end(), [&](const Arrival& a) { return a.at > at; });
-        arrivals_.insert(later, {at, std::move(bytes)});
-    }
-
-    void pass(long long time) { now_ += time; }
 
     Position cursor() const { return cursor_; }
-    // The numbers of the last report, as the terminal counts.
-    Position sent() const { return sent_; }
+    bool counts_from_zero() const { return counts_from_zero_; }
     // Every question answered at once and whole.
     bool well_behaved() const { return answers_ && prompt_; }
-    int questions() const { return questions_; }
 
 private:
     FuzzedDataProvider& input_;
@@ -133,12 +114,9 @@ private:
     bool answers_;
     bool knows_attributes_;
     bool counts_from_zero_;
+    bool described_;
     bool prompt_;
-    long long now_ = 0;
-    std::vector<Arrival> arrivals_;
     Position cursor_;
-    Position sent_;
-    int questions_ = 0;
 };
 
 bool plain(std::string_view keys)
@@ -164,16 +142,16 @@ enum class Step { ask, keys, flood, look_alike_key, time_passes, read_line, paus
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    ScriptedTerminal terminal(input);
-    Conversation conversation(terminal);
+    Behaviour behaviour(input);
+    ScriptedTerminal terminal(
+        [&](ScriptedTerminal& t, std::string_view bytes, int) { behaviour.respond(t, bytes); });
+    Conversation conversation(terminal, behaviour.description());
     const LineDiscipline discipline = any_discipline(input);
     // Plain keys only, and a terminal that answers at once: then nothing may
     // be lost, invented or taken for an answer.
-    bool exact = terminal.well_behaved();
+    bool exact = behaviour.well_behaved();
     // The same, with look-alike keys among the plain ones.
     bool only_keyboard_keys = exact;
-    // Whether a report of the terminal has held a 0.
-    bool told_zero = false;
     std::string typed;
     std::string came_out;
     long long last_question = -1;
@@ -184,21 +162,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int before = terminal.questions();
             const long long began = terminal.now();
             const auto answer = conversation.ask(discipline);
-            // Each of the two waits may take the grace period for a reply half in.
-            require(terminal.now() - began <=
-                        Conversation::answer_wait + Conversation::attributes_wait + 2 * Conversation::grace,
-                    "an ask ends within the answer's wait, the wait for the attributes and their grace periods");
+            // Each of the waits may take the grace period for a reply half
+            // in; the question after a carriage return has a wait of its own.
+            require(terminal.now() - began <= 2 * Conversation::answer_wait + Conversation::attributes_wait +
+                                                  3 * Conversation::grace,
+                    "an ask ends within the answers' waits, the wait for the attributes and their grace periods");
             if (terminal.questions() > before)
                 last_question = began;
             if (only_keyboard_keys && terminal.questions() > before) {
-                const Position sent = terminal.sent();
-                told_zero = told_zero || sent.row == 0 || sent.column == 0;
-                const int counted_on = told_zero ? 1 : 0;
-                const Position report{sent.column + counted_on, sent.row + counted_on};
+                // Counted from 1, whatever the terminal counts from: its
+                // description, a 0 or the question after a carriage return
+                // tells it.
+                const Position report = behaviour.cursor();
                 if (exact) {
                     require(answer.has_value(), "a terminal that answers at once is heard");
-                    require(*answer == report, "the answer is the terminal's cursor, as its reports tell it");
+                    require(*answer == report, "the answer is the terminal's cursor");
                 } else if (answer) {
+                    const int counted_on = behaviour.counts_from_zero() ? 1 : 0;
                     const bool look_alike = answer->row == 1 + counted_on && answer->column >= 2 + counted_on &&
                                             answer->column <= 16 + counted_on;
                     require(*answer == report || look_alike,
@@ -238,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case Step::pause_reads: {
             // A read of standard input at the terminal: whatever has come.
-            std::string line = terminal.receive(terminal.now(), 512);
+            std::string line = terminal.receive(terminal.now(), 512).value;
             if (conversation.answer_owed())
                 conversation.drop_late_answers(line);
             came_out += conversation.typed().take_all() + line;

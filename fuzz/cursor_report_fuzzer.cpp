@@ -23,12 +23,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 using dos::console::CursorReportReader;
+using dos::console::InputEvent;
 using dos::console::Position;
 
 constexpr char escape = '\x1b';
@@ -91,12 +93,52 @@ std::optional<std::size_t> end_of_string(std::string_view input, std::size_t beg
     return std::nullopt;
 }
 
+// Whether `text` is ESC [, an optional ?, and digits with at most one ;
+// (two after the ?): the beginning of a report.
+bool begins_report(std::string_view text)
+{
+    if (!text.starts_with("\x1b["))
+        return false;
+    const bool extended = text.size() > 2 && text[2] == '?';
+    const std::string_view rest = text.substr(extended ? 3 : 2);
+    return rest.find_first_not_of("0123456789;") == std::string_view::npos &&
+           std::count(rest.begin(), rest.end(), ';') <= (extended ? 2 : 1);
+}
+
+// Whether `text` begins with a control sequence with a private parameter,
+// which no key sends.
+bool is_reply(std::string_view text)
+{
+    return text.size() > 2 && text.starts_with("\x1b[") && in_range(text[2], '<', '?');
+}
+
+// A control other than ESC, which inside a sequence with a private
+// parameter, a reply, is a key typed into it.
+bool is_inner_key(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 || byte == 0x7F) && byte != 0x1B;
+}
+
 // Whether the bytes from `begin` to `end` are all what a terminal may have
 // sent in answer to the ask, so that dropping them loses no key.
 bool droppable(std::string_view input, std::size_t begin, std::size_t end)
 {
-    // Only the end of the input cuts a sequence short.
-    const auto cut_short = [&](std::size_t at) { return at == end && end == input.size(); };
+    // The end of the input cuts a sequence short, and so does a control byte
+    // after the beginning of a report.
+    const auto cut_short = [&](std::size_t at) {
+        if (at != end)
+            return false;
+        // A reply is dropped whatever cuts it.
+        if (end == input.size() || is_reply(input.substr(begin)))
+            return true;
+        const auto byte = static_cast<unsigned char>(input[end]);
+        // Without the keys typed into it, where it is a reply.
+        std::string held(input.substr(begin, end - begin));
+        if (is_reply(held))
+            std::erase_if(held, is_inner_key);
+        return (byte < 0x20 || byte == 0x7F) && begins_report(held);
+    };
     while (begin < end) {
         if (end - begin >= 2 && input[begin] == escape && std::string_view("]P_").find(input[begin + 1]) != std::string_view::npos) {
             const auto string_end = end_of_string(input, begin, end);
@@ -108,12 +150,23 @@ bool droppable(std::string_view input, std::size_t begin, std::size_t end)
         if (end - begin < 2 || input.substr(begin, 2) != "\x1b[")
             return false;
         std::size_t i = begin + 2;
-        while (i < end && is_printable(input[i]) && !is_final(input[i]))
+        const bool private_parameter = i < end && in_range(input[i], '<', '?');
+        while (i < end && ((is_printable(input[i]) && !is_final(input[i])) || (private_parameter && is_inner_key(input[i]))))
             ++i;
         if (i == end)
             return cut_short(i);
-        if (!is_final(input[i]))
-            return false;
+        const auto byte = static_cast<unsigned char>(input[i]);
+        if ((byte < 0x20 || byte == 0x7F) && begins_report(input.substr(begin, i - begin))) {
+            begin = i;
+            continue;
+        }
+        if (!is_final(input[i])) {
+            // A reply given up is dropped whole, whatever ends it.
+            if (!private_parameter)
+                return false;
+            begin = i;
+            continue;
+        }
         const std::string_view sequence = input.substr(begin, i + 1 - begin);
         const bool is_private = sequence.size() > 3 && in_range(sequence[2], '<', '?');
         if (!is_private && !is_numbered_report(sequence)) {
@@ -182,26 +235,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     CursorReportReader reader;
+    std::vector<InputEvent> events;
+    // Every byte given up as a key so far.
+    std::string typed;
     std::vector<std::size_t> found;
     // The input before this has come out, typed, in a report or dropped.
     std::size_t accounted = 0;
 
     // Bytes given up as typed come out together, ending at `end`.
     const auto take_typed = [&](std::size_t typed_before, std::size_t end) {
-        const std::string_view added = std::string_view(reader.typed).substr(typed_before);
+        const std::string_view added = std::string_view(typed).substr(typed_before);
         if (added.empty())
             return;
+        // A key typed into a reply held since an ESC not yet given up.
+        const std::size_t held_from = input.rfind(escape, end - 1);
+        if (added.size() == 1 && is_inner_key(added[0]) && input[end - 1] == added[0] && held_from != input.npos &&
+            held_from >= accounted && is_reply(input.substr(held_from))) {
+            const std::string_view inside = input.substr(held_from + 3, end - 1 - held_from - 3);
+            if (std::all_of(inside.begin(), inside.end(),
+                            [](char c) { return (is_printable(c) && !is_final(c)) || is_inner_key(c); }))
+                return;
+        }
         require(added.size() <= end - accounted && input.substr(end - added.size(), added.size()) == added,
                 "typed bytes are the input's, in order, none invented");
         require(droppable(input, accounted, end - added.size()), "only what a terminal may have sent is dropped");
         accounted = end;
     };
+    // Reads what `read` hands the reader; what it completed, of one byte.
+    const auto completed_by = [&](auto read) {
+        events.clear();
+        read();
+        std::optional<InputEvent> completed;
+        for (const InputEvent& event : events) {
+            if (event.kind == InputEvent::Kind::keys) {
+                typed += event.keys;
+            } else {
+                require(!completed, "one byte completes one reply at most");
+                completed = event;
+            }
+        }
+        return completed;
+    };
 
     for (std::size_t i = 0; i < size; ++i) {
-        const std::size_t typed_before = reader.typed.size();
-        const dos::console::Completed what = reader.feed(data[i]);
-        const bool completed = what == dos::console::Completed::cursor_report;
-        if (what == dos::console::Completed::device_attributes) {
+        const std::size_t typed_before = typed.size();
+        const auto what = completed_by([&] { reader.read(input.substr(i, 1), events); });
+        const bool completed = what && what->kind != InputEvent::Kind::attributes;
+        if (what && what->kind == InputEvent::Kind::attributes) {
             const std::size_t begin = input.rfind(escape, i);
             require(begin != std::string_view::npos && input.substr(begin, 3) == "\x1b[?" && input[i] == 'c',
                     "device attributes are told from their report only");
@@ -209,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // An ESC is held, as the possible start of a report; so are ESC and
         // the byte after it where that ESC, in a control string but not its
         // end, gave the string up.
-        const std::string_view added = std::string_view(reader.typed).substr(typed_before);
+        const std::string_view added = std::string_view(typed).substr(typed_before);
         const bool sequence_after_string = i > 0 && input[i - 1] == escape && added.size() >= 2 &&
                                            added[0] == escape && std::string_view("]P_").find(added[1]) !=
                                                                      std::string_view::npos &&
@@ -219,19 +299,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t begin = input.rfind(escape, i);
             require(begin != std::string_view::npos && begin >= accounted, "a report begins with an ESC not yet given up");
             require(droppable(input, accounted, begin), "only what a terminal may have sent is dropped");
-            const std::string_view text = input.substr(begin, i + 1 - begin);
+            // Without the keys typed into it, where it is a reply.
+            std::string text(input.substr(begin, i + 1 - begin));
             const bool extended = text.starts_with("\x1b[?");
+            if (extended)
+                std::erase_if(text, is_inner_key);
             const auto report = report_in(text, extended);
             require(report.has_value(), "a report is made of exactly ESC [ row ; column R or its extended form");
-            require(reader.report() == *report, "a report gives the input's row and column");
-            require(reader.extended() == extended, "a report tells its kind");
-            require(reader.report().row >= 0 && reader.report().column >= 0, "a report's row and column are at least 0");
+            require(what->at == *report, "a report gives the input's row and column");
+            require((what->kind == InputEvent::Kind::extended_report) == extended, "a report tells its kind");
+            require(what->at.row >= 0 && what->at.column >= 0, "a report's row and column are at least 0");
             found.push_back(i + 1);
             accounted = i + 1;
         }
     }
-    const std::size_t typed_before = reader.typed.size();
-    reader.end_input();
+    const std::size_t typed_before = typed.size();
+    require(!completed_by([&] { reader.end_input(events); }), "the end of the input completes no reply");
     take_typed(typed_before, size);
     require(droppable(input, accounted, size), "only what a terminal may have sent is dropped");
 

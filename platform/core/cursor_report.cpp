@@ -18,7 +18,9 @@ constexpr std::size_t max_digits = 5;
 // little enough that a flood of digits is not held.
 constexpr std::size_t max_held = 64;
 // The longest control string held: room for any colour or title report, and
-// little enough that keys typed after a lone Alt-] come out soon.
+// little enough that keys typed after a lone Alt-] come out soon. A control
+// sequence with a private parameter, which no key sends, may grow as long:
+// some terminals list dozens of features in their device attributes.
 constexpr std::size_t max_string = 512;
 
 constexpr unsigned char bell = 0x07;
@@ -129,8 +131,35 @@ std::optional<Position> position_in(std::string_view sequence)
 
 } // namespace
 
-Completed CursorReportReader::feed(unsigned char byte)
+bool sent_by_a_key(Position report)
 {
+    return report.row == 1 && report.column >= 2 && report.column <= 16;
+}
+
+void CursorReportReader::read(std::string_view input, std::vector<InputEvent>& events)
+{
+    for (const char c : input)
+        feed(static_cast<unsigned char>(c), events);
+}
+
+void CursorReportReader::feed(unsigned char byte, std::vector<InputEvent>& events)
+{
+    // A report cut short by a control byte (the end of a line typed, say)
+    // is dropped rather than given up as typed: no key sends the beginning
+    // of a report and then a control.
+    const bool control = byte < 0x20 || byte == 0x7F;
+    // A key typed into a reply that a relay cut in two (Enter, say) is a key,
+    // and the reply goes on after it, as a terminal's own parser executes a
+    // control that comes inside a sequence: a private parameter tells a
+    // reply, since no key sends one.
+    if (control && byte != escape && state_ == State::sequence && is_private(held_)) {
+        add_keys(std::string_view(reinterpret_cast<const char*>(&byte), 1), events);
+        return;
+    }
+    if (control && holds_report_start()) {
+        held_.clear();
+        state_ = State::ground;
+    }
     switch (state_) {
     case State::ground:
         break;
@@ -138,55 +167,55 @@ Completed CursorReportReader::feed(unsigned char byte)
         if (byte == '[') {
             held_ += static_cast<char>(byte);
             state_ = State::sequence;
-            return Completed::nothing;
+            return;
         }
         if (opens_string(byte)) {
             held_ += static_cast<char>(byte);
             state_ = State::string;
-            return Completed::nothing;
+            return;
         }
         break;
     case State::sequence:
         if (byte == 'R') {
-            const auto position = position_in(held_);
-            if (position) {
-                report_ = *position;
-                extended_ = is_extended(held_);
-            }
+            if (const auto position = position_in(held_))
+                events.push_back({is_extended(held_) ? InputEvent::Kind::extended_report
+                                                     : InputEvent::Kind::cursor_report,
+                                  *position});
             held_.clear();
             state_ = State::ground;
-            return position ? Completed::cursor_report : Completed::nothing;
+            return;
         }
         // Held on past a final byte that no key ends with: a garbled report
         // may have letters where its numbers should be, and is known by its
         // closing R.
-        if (is_printable(byte) && held_.size() < max_held) {
+        if (is_printable(byte) && held_.size() < (is_private(held_) ? max_string : max_held)) {
             held_ += static_cast<char>(byte);
             if (is_final(byte) && (is_private(held_) || is_numbered_report(held_))) {
-                const bool attributes = byte == 'c' && is_extended(held_);
+                if (byte == 'c' && is_extended(held_))
+                    events.push_back({InputEvent::Kind::attributes});
                 held_.clear();
                 state_ = State::ground;
-                return attributes ? Completed::device_attributes : Completed::nothing;
+                return;
             }
             if (is_final(byte) && is_key(held_))
-                give_up();
-            return Completed::nothing;
+                give_up(events);
+            return;
         }
         break;
     case State::string:
         if (byte == bell && held_[1] == ']') {
             held_.clear();
             state_ = State::ground;
-            return Completed::nothing;
+            return;
         }
         if (byte == escape) {
             held_ += static_cast<char>(byte);
             state_ = State::string_escape;
-            return Completed::nothing;
+            return;
         }
         if ((is_printable(byte) || byte >= 0x80) && held_.size() < max_string) {
             held_ += static_cast<char>(byte);
-            return Completed::nothing;
+            return;
         }
         break;
     case State::string_escape:
@@ -194,29 +223,24 @@ Completed CursorReportReader::feed(unsigned char byte)
         if (byte == '\\') {
             held_.clear();
             state_ = State::ground;
-            return Completed::nothing;
+            return;
         }
         // Not the terminator: the string was no terminal's, and its ESC
         // begins something new.
         held_.pop_back();
-        give_up();
+        give_up(events);
         held_ += static_cast<char>(escape);
         state_ = State::escape;
-        return feed(byte);
+        feed(byte, events);
+        return;
     }
-    give_up();
+    give_up(events);
     if (byte == escape) {
         held_ += static_cast<char>(byte);
         state_ = State::escape;
     } else {
-        typed += static_cast<char>(byte);
+        add_keys(std::string_view(reinterpret_cast<const char*>(&byte), 1), events);
     }
-    return Completed::nothing;
-}
-
-bool CursorReportReader::could_be_key() const
-{
-    return !extended_ && report_.row == 1 && report_.column >= 2 && report_.column <= 16;
 }
 
 bool CursorReportReader::holds_report_start() const
@@ -224,18 +248,37 @@ bool CursorReportReader::holds_report_start() const
     return state_ == State::sequence && begins_report(held_);
 }
 
-void CursorReportReader::end_input()
+bool CursorReportReader::holds_reply_start() const
 {
-    if (holds_report_start())
-        held_.clear();
-    give_up();
+    return holds_report_start() || (state_ == State::sequence && is_private(held_)) || state_ == State::string ||
+           state_ == State::string_escape;
 }
 
-void CursorReportReader::give_up()
+void CursorReportReader::end_input(std::vector<InputEvent>& events)
 {
-    typed += held_;
+    if (holds_reply_start() && state_ == State::sequence)
+        held_.clear();
+    give_up(events);
+}
+
+void CursorReportReader::give_up(std::vector<InputEvent>& events)
+{
+    // A sequence with a private parameter is a reply, garbled or cut, never
+    // keys: dropped, so that keys typed into it keep their order.
+    if (state_ != State::sequence || !is_private(held_))
+        add_keys(held_, events);
     held_.clear();
     state_ = State::ground;
+}
+
+void CursorReportReader::add_keys(std::string_view keys, std::vector<InputEvent>& events)
+{
+    if (keys.empty())
+        return;
+    if (!events.empty() && events.back().kind == InputEvent::Kind::keys)
+        events.back().keys += keys;
+    else
+        events.push_back({InputEvent::Kind::keys, {}, std::string(keys)});
 }
 
 } // namespace dos::console

@@ -20,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos::console {
 
@@ -29,51 +30,58 @@ namespace dos::console {
 // arrows and ^ and @ for keys with Ctrl or Ctrl and Shift.
 inline constexpr std::string_view key_final_bytes = "ABCDEFGHPQSZabcd~^@";
 
-// What an input byte completed.
-enum class Completed {
-    nothing,
-    cursor_report,
-    // The answer to the question for the device attributes (DA), which
-    // every terminal answers, in the order it was asked.
-    device_attributes,
+// How a terminal counts the rows and columns of its reports, as its
+// description says (terminfo's u6, with %i where it counts from 1).
+enum class Counting { unknown, from_one, from_zero };
+
+// A CPR that a key also sends: row 1 and a column from 2 to 16, an F3 key
+// with modifiers (never with a 0).
+bool sent_by_a_key(Position report);
+
+// What the reader found in the input, in the order it came.
+struct InputEvent {
+    enum class Kind {
+        // Bytes typed, in `keys`.
+        keys,
+        // A CPR, `at` as the terminal sent it.
+        cursor_report,
+        // A DECXCPR, which no key sends.
+        extended_report,
+        // The answer to the question for the device attributes (DA).
+        attributes,
+    };
+    Kind kind;
+    Position at{};
+    std::string keys{};
 };
 
 class CursorReportReader {
 public:
-    // Takes the next input byte.
-    Completed feed(unsigned char byte);
+    // Reads `input`, adding to `events` what it completes; keys that come
+    // together are one event.
+    void read(std::string_view input, std::vector<InputEvent>& events);
 
-    // The last report completed, its numbers as the terminal sent them, and
-    // whether it was DECXCPR.
-    Position report() const { return report_; }
-    bool extended() const { return extended_; }
-    // Whether the last report, a CPR, is also what a key sends: row 1 and a
-    // column from 2 to 16, an F3 key with modifiers.
-    bool could_be_key() const;
-
-    // Whether what is held is the beginning of a report (ESC [, an optional
-    // ?, and digits with at most two ;): the rest of it may still come.
-    bool holds_report_start() const;
-    // Whether what is held is the beginning of a control string.
-    bool holds_string_start() const { return state_ == State::string || state_ == State::string_escape; }
+    // Whether what is held may be the beginning of a reply: a report (ESC [,
+    // an optional ?, and digits with at most two ;), another control
+    // sequence with a private parameter, or a control string. Its rest may
+    // still come.
+    bool holds_reply_start() const;
 
     // Ends the reading: what is held is dropped when it is the beginning of
-    // a report cut short, and given up as typed bytes otherwise (a lone ESC,
-    // a key's control sequence, a control string not ended).
-    void end_input();
-
-    // Every byte that was neither a report nor dropped, in the order of arrival.
-    std::string typed;
+    // a reply cut short, and given up as keys otherwise (a lone ESC, a key's
+    // control sequence, a control string not ended).
+    void end_input(std::vector<InputEvent>& events);
 
 private:
-    void give_up();
+    void feed(unsigned char byte, std::vector<InputEvent>& events);
+    bool holds_report_start() const;
+    void give_up(std::vector<InputEvent>& events);
+    static void add_keys(std::string_view keys, std::vector<InputEvent>& events);
 
     enum class State { ground, escape, sequence, string, string_escape };
     State state_ = State::ground;
     // The bytes since ESC, while they may still be a terminal's.
     std::string held_;
-    Position report_;
-    bool extended_ = false;
 };
 
 } // namespace dos::console

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "colours.h"
+#include "cursor_report.h"
 
 #include <optional>
 
@@ -19,6 +20,9 @@ struct Description {
     // How many colours it shows (terminfo's colors); empty where there is
     // no description or it does not say.
     std::optional<int> colours;
+    // How it counts the rows and columns of its cursor reports (terminfo's
+    // u6, with %i where it counts from 1); unknown where it does not say.
+    Counting report_counting = Counting::unknown;
 };
 
 // The environment variables that decide it; null where unset.

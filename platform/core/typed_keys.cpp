@@ -29,10 +29,9 @@ bool is_word_character(char c)
 void TypedKeys::add_edited(std::string_view keys)
 {
     for (const char c : keys) {
-        if (size() == capacity) {
-            ++dropped_;
+        // Beyond the capacity, dropped as the terminal drops them.
+        if (size() == capacity)
             continue;
-        }
         line_ += c;
         shown_ = line_.size();
         if (c == '\n')
@@ -60,9 +59,7 @@ void TypedKeys::add_typed(std::string_view keys, const LineDiscipline& disciplin
             }
         } else if (discipline.edits && byte != 0 && byte == discipline.end_of_file) {
             end_line(&discipline);
-        } else if (size() == capacity) {
-            ++dropped_;
-        } else {
+        } else if (size() < capacity) {
             line_ += c;
             if (c == '\n' || (discipline.edits && byte != 0 && byte == discipline.end_of_line))
                 end_line(&discipline);

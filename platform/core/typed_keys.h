@@ -48,8 +48,6 @@ public:
     std::string take_all();
     bool empty() const { return completed_.empty() && line_.empty() && ends_.empty(); }
     std::size_t size() const { return completed_.size() + line_.size(); }
-    // Bytes dropped beyond the capacity.
-    std::size_t dropped() const { return dropped_; }
 
     // What the terminal's echo would have shown of the keys added typed
     // since the last call: their characters, and the rubbing out of what
@@ -71,7 +69,6 @@ private:
     // How much of the unfinished line is on the screen already.
     std::size_t shown_ = 0;
     std::string echo_;
-    std::size_t dropped_ = 0;
 };
 
 } // namespace dos::console

@@ -22,7 +22,7 @@ namespace {
 using console_library::window;
 // The terminal told where its cursor stands at the last ask; otherwise the
 // window's cursor is a guess, and the terminal's is moved only relatively.
-bool cursor_read = false;
+bool cursor_known = false;
 
 // The environment is read once, at the first write, so that one run never
 // mixes two ways of showing the console.
@@ -47,7 +47,7 @@ void take_terminal_state(bool plain)
     const std::string shown = cursor_tracking::take_shown();
     if (moved || resized) {
         const auto cursor = plain ? std::nullopt : cursor_question::ask();
-        cursor_read = cursor.has_value();
+        cursor_known = cursor.has_value();
         if (cursor)
             window.cursor = *cursor;
         else
@@ -89,7 +89,7 @@ void console_library::write(const std::string& text)
             encoder.rendition_unknown();
         else if (!console_rendition::in_force())
             encoder.rendition_reset();
-        encoder.cursor_known = cursor_read;
+        encoder.cursor_known = cursor_known;
         encoder.back_colour_erase = chosen.back_colour_erase;
         console_rendition::note_in_force(chosen.colours != console::Colours::none);
         write_through(encoder, text);

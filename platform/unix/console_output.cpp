@@ -47,18 +47,18 @@ std::error_code send(std::string_view bytes)
         return terminal::send(bytes);
     // Settings set here (for an answer still owed) are those to go back to;
     // otherwise the user's, read afresh from the foreground.
-    const bool changed_before = line_settings::changed();
-    if (!line_settings::read_users())
+    const bool changed_before = line_settings::set_here();
+    if (line_settings::read_user_settings())
         return terminal::send(bytes);
-    termios unprocessed = changed_before ? now : line_settings::users();
+    termios unprocessed = changed_before ? now : line_settings::user_settings();
     unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (!line_settings::change(unprocessed)) {
+    if (line_settings::set(unprocessed)) {
         // Another program's settings are in force: they stand.
         return terminal::send(bytes);
     }
     const std::error_code error = terminal::send(bytes);
     if (changed_before)
-        static_cast<void>(line_settings::change(now)); // refused only where another program's stand
+        static_cast<void>(line_settings::set(now)); // refused only where another program's stand
     else
         line_settings::put_back();
     return error;

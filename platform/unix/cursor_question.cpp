@@ -3,20 +3,21 @@
 #include "console_output.h"
 #include "conversation.h"
 #include "cursor_tracking.h"
+#include "held_signals.h"
+#include "key_give_back.h"
+#include "line_discipline.h"
 #include "line_settings.h"
 #include "terminal.h"
+#include "terminal_description.h"
+#include "terminal_link.h"
 #include "text_input.h"
 
-#include <cerrno>
-#include <csignal>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,130 +25,58 @@ namespace dos::cursor_question {
 
 namespace {
 
-long long now_ms()
+using line_discipline::Quiet;
+
+// Made at the first ask, with how the terminal's description says it
+// counts; none before. Never destroyed: give_back_input() takes the keys at
+// exit, when namespace-scope objects may already be gone.
+console::Conversation* asked = nullptr;
+
+console::Conversation& conversation()
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+    if (asked == nullptr)
+        asked = new console::Conversation(terminal_link::link(),
+                                          terminal_description::describe(std::getenv("TERM")).report_counting);
+    return *asked;
 }
 
-// The terminal as the conversation about its cursor reaches it, with the
-// answer settings in force: reads return at once.
-class Link final : public console::TerminalLink {
-public:
-    bool send(std::string_view bytes) override { return !console_output::send(bytes); }
-
-    std::string receive(long long until, std::size_t most) override
-    {
-        const int fd = terminal::descriptor();
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = poll(&p, 1, static_cast<int>(std::max(until - now(), 0LL)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return {};
-            std::string bytes(std::min(most, std::size_t{4096}), '\0');
-            const ssize_t n = ::read(fd, bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.resize(static_cast<std::size_t>(n));
-                return bytes;
-            }
-            // A terminal gone away reads as nothing at once.
-            if (n == 0 || (errno != EINTR && errno != EAGAIN) || now() >= until)
-                return {};
-        }
-    }
-
-    long long now() override { return now_ms(); }
-};
-
-// Never destroyed: give_back_input() takes the keys at exit, when namespace-scope
-// objects may already be gone.
-Link& link = *new Link;
-console::Conversation& conversation = *new console::Conversation(link);
-
-// Line editing and echo off, so that an answer can be read as it comes and
-// is not shown; reads return at once.
-termios answer_settings()
+// Whether an answer to an ask is still owed.
+bool owed()
 {
-    termios settings = line_settings::users();
-    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    return settings;
+    return asked != nullptr && asked->answer_owed();
 }
 
-// The answer settings, but reads wait for a key: a pause reads keys so
-// while an answer is owed.
-termios key_settings()
+console::LineDiscipline users_discipline()
 {
-    termios settings = answer_settings();
-    settings.c_cc[VMIN] = 1;
-    return settings;
+    return line_discipline::of(line_settings::user_settings());
 }
 
-// The user's settings, except that nothing is echoed: a late answer, or
-// the rest of one cut at the deadline, never shows on the screen, nor do
-// keys given back at exit. Keys typed meanwhile are shown when a pause
-// reads them.
-termios late_answer_settings()
+// Sets the user's settings made quiet `how`, from the foreground.
+bool set_quiet(Quiet how)
 {
-    termios settings = line_settings::users();
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    return settings;
+    return line_settings::wait_for_foreground() &&
+           !line_settings::set(line_discipline::quiet(line_settings::user_settings(), how));
 }
 
 // The user's settings once no answer is owed, the late answer settings
 // while one is.
 void settle_settings()
 {
-    if (conversation.answer_owed())
-        line_settings::change(late_answer_settings());
+    // Not set where another program changed the settings meanwhile: those
+    // stand, and the late answer may show, as that program's input.
+    if (owed())
+        static_cast<void>(line_settings::set(line_discipline::quiet(line_settings::user_settings(), Quiet::late_answer)));
     else
         line_settings::put_back();
-}
-
-// What of the user's line settings applies to keys they type.
-console::LineDiscipline discipline_of(const termios& settings)
-{
-    const auto disabled = [](cc_t c) -> unsigned char { return c == _POSIX_VDISABLE ? 0 : c; };
-    const bool extended = settings.c_lflag & IEXTEN;
-    return {.edits = (settings.c_lflag & ICANON) != 0,
-            .erase = disabled(settings.c_cc[VERASE]),
-            .kill = disabled(settings.c_cc[VKILL]),
-            .word_erase = extended ? disabled(settings.c_cc[VWERASE]) : static_cast<unsigned char>(0),
-            .echoes = (settings.c_lflag & ECHO) != 0,
-            .echoes_erase = (settings.c_lflag & ECHOE) != 0,
-            .echoes_controls = (settings.c_lflag & ECHOCTL) != 0,
-            .utf8 = (settings.c_iflag & IUTF8) != 0,
-            .end_of_file = disabled(settings.c_cc[VEOF]),
-            // Enter's CR ends a line at a pause even where it stays CR.
-            .end_of_line = settings.c_cc[VEOL] != _POSIX_VDISABLE ? settings.c_cc[VEOL]
-                           : (settings.c_iflag & (ICRNL | IGNCR)) == 0 ? static_cast<unsigned char>('\r')
-                                                                        : static_cast<unsigned char>(0)};
-}
-
-// Set while the terminal is asked; a signal held meanwhile.
-volatile sig_atomic_t asking = 0;
-volatile sig_atomic_t held_signal = 0;
-
-// Ends the asking, and raises a signal held meanwhile, once the line
-// settings are back as the handlers want them.
-void end_asking()
-{
-    asking = 0;
-    if (const int signal_number = held_signal) {
-        held_signal = 0;
-        std::raise(signal_number);
-    }
 }
 
 // Keys typed ahead while the terminal was asked with its echo off are shown
 // when they are read, as the terminal's echo would have shown them.
 void show_unechoed()
 {
-    const std::string echo = conversation.typed().take_echo();
+    if (asked == nullptr)
+        return;
+    const std::string echo = asked->typed().take_echo();
     if (echo.empty())
         return;
     // Shown as the terminal would have shown it, or not at all: nothing to retry.
@@ -161,18 +90,18 @@ void show_unechoed()
 // never be shown. False once a line is in, or the input has ended.
 bool read_keys_while_owed(Read read, bool& reading)
 {
-    const console::LineDiscipline discipline = discipline_of(line_settings::users());
-    const bool line_in = discipline.edits ? conversation.typed().holds_line() : !conversation.typed().empty();
-    if (line_in || (!reading && !conversation.answer_owed()))
+    const console::LineDiscipline discipline = users_discipline();
+    const bool line_in = discipline.edits ? conversation().typed().holds_line() : !conversation().typed().empty();
+    if (line_in || (!reading && !owed()))
         return false;
     if (!reading)
-        reading = line_settings::wait_for_foreground() && line_settings::change(key_settings());
+        reading = set_quiet(Quiet::keys);
     if (!reading)
         return false;
     char keys[512];
     const long n = read(keys, sizeof keys);
     if (n > 0)
-        conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
+        conversation().take_keys({keys, static_cast<std::size_t>(n)}, discipline);
     return n > 0;
 }
 
@@ -180,14 +109,14 @@ bool read_keys_while_owed(Read read, bool& reading)
 // the terminal's again.
 void take_waiting_keys(Read read)
 {
-    const console::LineDiscipline discipline = discipline_of(line_settings::users());
+    const console::LineDiscipline discipline = users_discipline();
     pollfd p{STDIN_FILENO, POLLIN, 0};
     while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
         char keys[512];
         const long n = read(keys, sizeof keys);
         if (n <= 0)
             return;
-        conversation.take_keys({keys, static_cast<std::size_t>(n)}, discipline);
+        conversation().take_keys({keys, static_cast<std::size_t>(n)}, discipline);
     }
 }
 
@@ -214,53 +143,33 @@ TerminalInput terminal_input()
 // Removes from a line read a late answer to an ask that timed out.
 void drop_late_answer(std::string& line)
 {
-    if (!conversation.answer_owed())
+    if (!owed())
         return;
-    conversation.drop_late_answers(line);
-    if (!conversation.answer_owed() && line_settings::changed())
+    conversation().drop_late_answers(line);
+    if (!owed() && line_settings::set_here())
         line_settings::put_back();
-}
-
-// Whether the kernel lets keys be put back into the terminal's input
-// (TIOCSTI): Linux refuses it from 6.2 on where dev.tty.legacy_tiocsti is 0,
-// unless the process may administer the system. Tried with a byte that
-// cannot be read, so that the trial puts nothing in: a kernel that allows
-// it fails on the byte, one that refuses says so before.
-bool keys_can_go_back()
-{
-    const long page_size = sysconf(_SC_PAGESIZE);
-    void* const unreadable = mmap(nullptr, static_cast<std::size_t>(page_size), PROT_NONE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (unreadable == MAP_FAILED)
-        return false;
-    const bool allowed = ioctl(terminal::descriptor(), TIOCSTI, unreadable) != 0 && errno == EFAULT;
-    munmap(unreadable, static_cast<std::size_t>(page_size));
-    return allowed;
 }
 
 } // namespace
 
 std::optional<console::Position> ask()
 {
-    if (!terminal::is_terminal() || !line_settings::read_users())
+    if (!terminal::is_terminal() || line_settings::read_user_settings())
         return std::nullopt;
-    if (!line_settings::change(answer_settings())) {
+    if (line_settings::set(line_discipline::quiet(line_settings::user_settings(), Quiet::answer))) {
         line_settings::put_back();
         return std::nullopt;
     }
-    asking = 1;
-    const auto answer = conversation.ask(discipline_of(line_settings::users()));
+    held_signals::begin();
+    const console::LineDiscipline discipline = users_discipline();
+    const auto answer = conversation().ask(discipline);
+    // A signal held meanwhile would leave what is still owed to whoever
+    // reads the terminal next, the shell: it waits for it too.
+    if (held_signals::any())
+        conversation().await_owed(discipline);
     settle_settings();
-    end_asking();
+    held_signals::end();
     return answer;
-}
-
-bool hold_signal(int signal_number)
-{
-    if (!asking)
-        return false;
-    held_signal = signal_number;
-    return true;
 }
 
 long read_line(char* into, std::size_t room, Read read)
@@ -268,7 +177,7 @@ long read_line(char* into, std::size_t room, Read read)
     // The echo of what is typed moves the cursor.
     cursor_tracking::note_moved();
     show_unechoed();
-    if (conversation.answer_owed() && terminal::is_controlling_terminal(STDIN_FILENO)) {
+    if (owed() && terminal::is_controlling_terminal(STDIN_FILENO)) {
         bool reading = false;
         while (read_keys_while_owed(read, reading))
             show_unechoed();
@@ -279,7 +188,7 @@ long read_line(char* into, std::size_t room, Read read)
         }
     }
     bool ended = false;
-    const std::string typed = conversation.typed().take_line(room, &ended);
+    const std::string typed = asked != nullptr ? asked->typed().take_line(room, &ended) : std::string();
     const std::size_t waiting = typed.size();
     std::memcpy(into, typed.data(), waiting);
     // Without line editing, the keys there are what a read would give.
@@ -312,27 +221,21 @@ void give_back_input()
 {
     // Where keys cannot go back, an answer still owed is not awaited: the
     // wait would read, and lose, the keys typed for the shell meanwhile.
-    const bool can_give_back = terminal::is_terminal() &&
-                               (conversation.answer_owed() || !conversation.typed().empty()) && keys_can_go_back();
-    if (can_give_back && conversation.answer_owed() && line_settings::wait_for_foreground() &&
-        line_settings::change(answer_settings())) {
-        asking = 1;
-        conversation.end_run(discipline_of(line_settings::users()));
+    const bool can_give_back = asked != nullptr && terminal::is_terminal() &&
+                               (owed() || !asked->typed().empty()) && key_give_back::allowed();
+    if (can_give_back && owed() && set_quiet(Quiet::answer)) {
+        held_signals::begin();
+        conversation().end_run(users_discipline());
     }
     // Given back as the user's line discipline takes keys, so that the
     // reader gets them line by line, as typed.
     // Echo is off: the keys were shown when they were typed.
-    const std::string keys = conversation.typed().take_all();
-    if (can_give_back && !keys.empty() && line_settings::wait_for_foreground() &&
-        line_settings::change(late_answer_settings())) {
-        for (const char key : keys) {
-            if (ioctl(terminal::descriptor(), TIOCSTI, &key) != 0)
-                break;
-        }
-    }
-    if (line_settings::changed())
+    const std::string keys = asked != nullptr ? asked->typed().take_all() : std::string();
+    if (can_give_back && !keys.empty() && set_quiet(Quiet::late_answer))
+        key_give_back::give_back(keys);
+    if (line_settings::set_here())
         line_settings::put_back();
-    end_asking();
+    held_signals::end();
 }
 
 } // namespace dos::cursor_question

@@ -1,7 +1,8 @@
 // The question to the terminal about its cursor, through the conversation,
-// which it links to the terminal: the ask, the keys typed meanwhile and the
-// answers that come late, kept from standard input and from the shell, and
-// the keys no read took given back at exit.
+// which it links to the terminal (terminal_link.h) with the settings built
+// from the user's (line_discipline.h): the ask, the keys typed meanwhile
+// and the answers that come late, kept from standard input and from the
+// shell, and the keys no read took given back at exit (key_give_back.h).
 #pragma once
 
 #include "console_core.h"
@@ -16,11 +17,9 @@ namespace dos::cursor_question {
 std::optional<console::Position> ask();
 
 // While the terminal is asked, or an answer still owed is awaited at exit,
-// a signal that would end or stop the process waits until the answer is
-// settled, within the ask's own bound, so that it is not left for the
-// shell: true when the signal is held, to be raised again then. Safe to
-// call from a signal handler.
-bool hold_signal(int signal_number);
+// a signal that would end or stop the process is held (held_signals.h)
+// until every answer owed is in or its bound has passed, so that none is
+// left for the shell.
 
 // Reads up to `room` bytes from standard input at this terminal with `read`.
 using Read = long (*)(char* into, std::size_t room);

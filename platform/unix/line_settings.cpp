@@ -19,21 +19,21 @@ namespace {
 // puts back the first, and after a stop sets again the slot in force. A
 // change fills the slot not in force and then names it, so that a handler
 // finds a whole copy, and the right one, at every instant.
-termios user_settings;
+termios users;
 termios changed_settings[2];
 volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
 
-// Continues seen, counted by resume().
+// Continues seen, counted by set_again_after_stop().
 volatile sig_atomic_t continues = 0;
 
 // The line settings, through signals that interrupt the change.
-bool set_settings(const termios& settings)
+[[nodiscard]] std::error_code write_settings(const termios& settings)
 {
     for (;;) {
         if (tcsetattr(terminal::descriptor(), TCSANOW, &settings) == 0)
-            return true;
+            return {};
         if (errno != EINTR)
-            return false;
+            return last_system_error();
     }
 }
 
@@ -54,13 +54,13 @@ bool still_set_here()
            same_settings(now, changed_settings[settings_in_force - 1]);
 }
 
-bool change_settings(const termios& settings)
+[[nodiscard]] std::error_code set_in_spare_slot(const termios& settings)
 {
     const int spare = settings_in_force == 1 ? 1 : 0;
     changed_settings[spare] = settings;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     settings_in_force = spare + 1;
-    return set_settings(settings);
+    return write_settings(settings);
 }
 
 // The settings in force before a line read changed them, while it has.
@@ -68,24 +68,29 @@ std::optional<termios> before_line_read;
 
 } // namespace
 
-bool read_users()
+std::error_code read_user_settings()
 {
-    return settings_in_force != 0 ||
-           (wait_for_foreground() && tcgetattr(terminal::descriptor(), &user_settings) == 0);
+    if (settings_in_force != 0)
+        return {};
+    if (!wait_for_foreground())
+        return make_error_code(Failure::not_ours);
+    if (tcgetattr(terminal::descriptor(), &users) != 0)
+        return last_system_error();
+    return {};
 }
 
-const termios& users()
+const termios& user_settings()
 {
-    return user_settings;
+    return users;
 }
 
-bool change(const termios& settings)
+std::error_code set(const termios& settings)
 {
     if (settings_in_force && !still_set_here()) {
         settings_in_force = 0;
-        return false;
+        return make_error_code(Failure::not_ours);
     }
-    return change_settings(settings);
+    return set_in_spare_slot(settings);
 }
 
 // The user's settings are named as the ones in force before they are set,
@@ -93,12 +98,14 @@ bool change(const termios& settings)
 // left; the handlers go on putting them back until they are.
 void put_back()
 {
+    // Put back or not, none set here are in force after: a failure leaves
+    // whatever the terminal has, which is then not ours to change.
     if (still_set_here())
-        change_settings(user_settings);
+        static_cast<void>(set_in_spare_slot(users));
     settings_in_force = 0;
 }
 
-bool changed()
+bool set_here()
 {
     return settings_in_force != 0;
 }
@@ -133,32 +140,36 @@ void begin_line_read()
     if (same_settings(for_read, now))
         return;
     if (!settings_in_force)
-        user_settings = now;
+        users = now;
     before_line_read = now;
-    change(for_read);
+    // Not set, the read goes on with the settings in force: the line is
+    // still read, only its CR or its one key waited for as they say.
+    static_cast<void>(set(for_read));
 }
 
 void end_line_read()
 {
     if (!before_line_read)
         return;
-    if (same_settings(*before_line_read, user_settings))
+    if (same_settings(*before_line_read, users))
         put_back();
+    // Not set again where another program changed them meanwhile: its stand.
     else
-        change(*before_line_read);
+        static_cast<void>(set(*before_line_read));
     before_line_read.reset();
 }
 
-void restore()
+void put_back_at_signal()
 {
     // Nothing set here: the device, maybe not yet opened, is not touched.
     if (!settings_in_force || !terminal::is_terminal())
         return;
+    // A handler has no one to tell of a failure: the process ends or stops next.
     if (terminal::in_foreground() && still_set_here())
-        set_settings(user_settings);
+        static_cast<void>(write_settings(users));
 }
 
-void resume()
+void set_again_after_stop()
 {
     continues = continues + 1;
     const int in_force = settings_in_force;
@@ -166,8 +177,10 @@ void resume()
     // Set again only where the stop left the user's settings, and from the
     // foreground: a job continued in the background changes none.
     if (in_force && terminal::is_terminal() && terminal::in_foreground() &&
-        tcgetattr(terminal::descriptor(), &now) == 0 && same_settings(now, user_settings))
-        set_settings(changed_settings[in_force - 1]);
+        tcgetattr(terminal::descriptor(), &now) == 0 && same_settings(now, users))
+        // Not set again, the run goes on with the user's settings, which the
+        // next ask or line read sets anew.
+        static_cast<void>(write_settings(changed_settings[in_force - 1]));
 }
 
 } // namespace dos::line_settings

@@ -5,9 +5,11 @@
 #include "console_rendition.h"
 #include "cursor_question.h"
 #include "cursor_tracking.h"
+#include "held_signals.h"
 #include "line_settings.h"
 #include "standard_output.h"
 #include "terminal.h"
+#include "terminal_link.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,10 +67,22 @@ void handle(int signal_number, void (*handler)(int))
 // that waits until its answer is in.
 void end_by_signal(int signal_number)
 {
-    if (cursor_question::hold_signal(signal_number))
+    if (held_signals::hold(signal_number))
         return;
     console_rendition::reset_for_signal();
-    line_settings::restore();
+    line_settings::put_back_at_signal();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// A fault (a bad address, an illegal instruction, a division by zero, an
+// abort): the user's line settings and colours are put back, never held
+// for an answer, since the faulting instruction cannot go on; then the
+// process dies by the signal, as it would have without the handler.
+void end_by_fault(int signal_number)
+{
+    console_rendition::reset_for_signal();
+    line_settings::put_back_at_signal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -78,13 +92,14 @@ void end_by_signal(int signal_number)
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
-    if (cursor_question::hold_signal(signal_number)) {
+    if (held_signals::hold(signal_number)) {
         errno = saved_errno;
         return;
     }
     console_rendition::reset_for_signal();
-    line_settings::restore();
+    line_settings::put_back_at_signal();
     std::signal(signal_number, SIG_DFL);
+    terminal_link::stopping();
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
@@ -101,7 +116,8 @@ void continue_by_signal(int)
 {
     const int saved_errno = errno;
     cursor_tracking::note_moved();
-    line_settings::resume();
+    terminal_link::continued();
+    line_settings::set_again_after_stop();
     errno = saved_errno;
 }
 
@@ -135,6 +151,8 @@ void start(int argc, char** argv, char**)
     answer_help_or_version(argc, argv);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        handle(s, end_by_fault);
     handle(SIGTSTP, stop_by_signal);
     handle(SIGCONT, continue_by_signal);
     std::atexit(end_run);

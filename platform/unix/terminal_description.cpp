@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -46,11 +47,11 @@ std::vector<std::string> database_directories()
     return directories;
 }
 
-// Whether the description the library would read for `term` is one that it
-// reads at once: a FIFO, a device (a link to /dev/tty) or a file larger
-// than any description would hold the run in the library's open or read,
-// or take the user's keys.
-bool read_at_once(const char* term)
+// Whether the description the library would read for `term` is safe to
+// read: a FIFO, a device (a link to /dev/tty) or a file larger than any
+// description would hold the run in the library's open or read, or take
+// the user's keys.
+bool safe_to_read(const char* term)
 {
     for (const std::string& directory : database_directories()) {
         const std::string path = directory + '/' + term[0] + '/' + term;
@@ -91,7 +92,12 @@ private:
 
 console::Description describe(const char* term)
 {
-    if (term == nullptr || *term == '\0' || !read_at_once(term))
+    // Read once: the console and the cursor question both ask.
+    static std::string last_term;
+    static std::optional<console::Description> last;
+    if (last && term != nullptr && last_term == term)
+        return *last;
+    if (term == nullptr || *term == '\0' || !safe_to_read(term))
         return {};
     // setupterm gives 0 on success. No file descriptor: the description is
     // all that is wanted, not the terminal's size or modes. The status keeps
@@ -108,7 +114,16 @@ console::Description describe(const char* term)
     // Negative where the description has no such number.
     if (const int colours = tigetnum("colors"); colours >= 0)
         description.colours = colours;
+    // A string capability the description lacks is null, or -1 cast to a
+    // pointer where the name is no string capability.
+    const char* const report = tigetstr(const_cast<char*>("u6"));
+    if (report != nullptr && report != reinterpret_cast<char*>(-1))
+        description.report_counting = std::string_view(report).find("%i") != std::string_view::npos
+                                          ? console::Counting::from_one
+                                          : console::Counting::from_zero;
     del_curterm(cur_term);
+    last_term = term;
+    last = description;
     return description;
 }
 

@@ -40,10 +40,14 @@ add_library(platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console_rendition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_question.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_signals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_give_back.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_discipline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_fully.cpp)
 target_include_directories(platform PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/../include>
                            PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})

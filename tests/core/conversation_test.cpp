@@ -1,13 +1,12 @@
 #include "conversation.h"
 
 #include "case_names.h"
+#include "scripted_terminal.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,160 +15,285 @@ namespace {
 
 using newline_test::cases::PrintTo;
 
-// A terminal whose input never pauses: every read finds the same bytes
-// waiting, and each read takes a millisecond of the clock. It goes quiet
-// after `give_up_after` reads, so that a conversation that waits on the
-// flood still ends, late, and the test can tell.
-class FloodingTerminal final : public TerminalLink {
-public:
-    explicit FloodingTerminal(std::string flood) : flood_(std::move(flood)) {}
+// What xterm sends: a DECXCPR (and a CPR where both forms were asked), then
+// the device attributes.
+std::string xterm(int row, int column, bool both = true)
+{
+    const std::string numbers = std::to_string(row) + ';' + std::to_string(column);
+    return "\x1b[?" + numbers + ";1R" + (both ? "\x1b[" + numbers + "R" : "") + "\x1b[?1;2c";
+}
+// What st sends: a CPR to each form, then the device attributes.
+std::string st(int row, int column, bool both = true)
+{
+    const std::string cpr = "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'R';
+    return (both ? cpr + cpr : cpr) + "\x1b[?62;22c";
+}
+std::string cpr(int row, int column)
+{
+    return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'R';
+}
 
-    bool send(std::string_view bytes) override
-    {
-        if (!asked_at_ && bytes.find("6n") != std::string_view::npos)
-            asked_at_ = now_;
-        return true;
-    }
-
-    std::string receive(long long until, std::size_t most) override
-    {
-        if (++reads_ > give_up_after) {
-            now_ = std::max(now_, until);
-            return {};
-        }
-        ++now_;
-        std::string bytes;
-        while (bytes.size() + flood_.size() <= most)
-            bytes += flood_;
-        return bytes;
-    }
-
-    long long now() override { return now_; }
-
-    std::optional<long long> asked_at() const { return asked_at_; }
-
-    static constexpr int give_up_after = 20000;
-
-private:
-    std::string flood_;
-    long long now_ = 0;
-    int reads_ = 0;
-    std::optional<long long> asked_at_;
+// How the run goes on after its asks.
+enum class Then {
+    // It ends: what is owed is awaited, the keys handed on.
+    ends,
+    // A pause reads a line the terminal edited, after `pause_at`.
+    reads_a_line,
+    // A pause reads the keys one by one as they come, until `pause_at`.
+    reads_keys,
 };
 
-struct FloodCase {
+struct ArrivalCase {
     const char* name;
-    std::string flood;
+    // Arrivals before the first question, at times of their own.
+    std::vector<Arrival> waiting;
+    // Each question's arrivals, at times after the question.
+    std::vector<std::vector<Arrival>> replies;
+    std::vector<std::optional<Position>> answers;
+    // What comes out as keys, at the end.
+    std::string keys;
+    Counting counting = Counting::from_one;
+    Then then = Then::ends;
+    long long pause_at = 2500;
+    // The longest an ask may take.
+    long long longest_ask = Conversation::attributes_wait;
+    // Questions sent, where not one an ask.
+    int questions = -1;
+    // Time between the asks.
+    long long between = 0;
+    // Whether an answer is still owed after the pause.
+    bool owed_after_pause = false;
 };
 
+class Arrivals : public testing::TestWithParam<ArrivalCase> {};
 
-class FloodBeforeTheQuestion : public testing::TestWithParam<FloodCase> {};
+// Each answer is the terminal's cursor counted from 1; no byte of an answer
+// comes out as a key, and every key does, in order; nothing is owed after
+// the end.
+TEST_P(Arrivals, GiveTheAnswersAndTheKeys)
+{
+    const ArrivalCase& c = GetParam();
+    ScriptedTerminal terminal([&](ScriptedTerminal& t, std::string_view sent, int earlier) {
+        if (sent.find("6n") == std::string_view::npos || earlier >= static_cast<int>(c.replies.size()))
+            return;
+        for (const Arrival& a : c.replies[static_cast<std::size_t>(earlier)])
+            t.arrive(t.now() + a.at, a.bytes);
+    });
+    for (const Arrival& a : c.waiting)
+        terminal.arrive(a.at, a.bytes);
+    Conversation conversation(terminal, c.counting);
+    const LineDiscipline discipline{.edits = false};
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        if (i > 0)
+            terminal.pass(c.between);
+        const long long began = terminal.now();
+        const auto answer = conversation.ask(discipline);
+        EXPECT_EQ(answer, c.answers[i]) << "ask " << i + 1;
+        EXPECT_LE(terminal.now() - began, c.longest_ask) << "ask " << i + 1;
+        // An ask without its answer owes it still.
+        EXPECT_EQ(conversation.phase(), answer ? Conversation::Phase::quiet : Conversation::Phase::late)
+            << "ask " << i + 1;
+    }
+    EXPECT_EQ(terminal.questions(), c.questions >= 0 ? c.questions : static_cast<int>(c.answers.size()));
+
+    std::string keys;
+    switch (c.then) {
+    case Then::ends:
+        conversation.end_run(discipline);
+        break;
+    case Then::reads_a_line: {
+        terminal.pass(std::max(c.pause_at - terminal.now(), 0LL));
+        std::string line = terminal.take_arrived();
+        if (conversation.answer_owed())
+            conversation.drop_late_answers(line);
+        keys = line;
+        break;
+    }
+    case Then::reads_keys:
+        while (!terminal.quiet()) {
+            const auto input = terminal.receive(c.pause_at, 1);
+            if (input.error)
+                break;
+            conversation.take_keys(input.value, discipline);
+        }
+        terminal.pass(std::max(c.pause_at - terminal.now(), 0LL));
+        break;
+    }
+    // Owed or not, an answer that a pause has not taken is awaited at exit.
+    if (c.then != Then::ends) {
+        EXPECT_EQ(conversation.answer_owed(), c.owed_after_pause);
+        conversation.end_run(discipline);
+    }
+    EXPECT_EQ(conversation.typed().take_all() + keys, c.keys);
+    EXPECT_FALSE(conversation.answer_owed()) << "still owed at " << terminal.now();
+}
+
+constexpr long long whole_wait = Conversation::answer_wait;
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversations, Arrivals,
+    testing::Values(
+        // Terminals as they are.
+        ArrivalCase{"Decxcpr", {}, {{{0, xterm(5, 1)}}, {{0, xterm(7, 9, false)}}}, {{{1, 5}}, {{9, 7}}}, ""},
+        ArrivalCase{"CprForBothForms", {}, {{{0, st(5, 1)}}, {{0, st(7, 9, false)}}}, {{{1, 5}}, {{9, 7}}}, ""},
+        ArrivalCase{"CprOnly", {}, {{{0, cpr(5, 1) + "\x1b[?1;2c"}}}, {{{1, 5}}}, ""},
+        ArrivalCase{"InPieces", {}, {{{0, "\x1b[?5"}, {30, ";1;1R\x1b[5;"}, {60, "1R\x1b[?1;2c"}}}, {{{1, 5}}}, "",
+                    Counting::from_one, Then::ends, 2500, 60 + Conversation::attributes_wait},
+        ArrivalCase{"KeysAround", {{0, "ab"}}, {{{0, "cd"}, {5, xterm(3, 4).substr(0, 15)}, {6, "ef"}, {7, "\x1b[?1;2c"}}},
+                    {{{4, 3}}}, "abcdef"},
+        ArrivalCase{"OtherRepliesBefore", {}, {{{0, "\x1b[0n\x1b]11;rgb:0/0/0\a\x1b[?2026;2$y" + xterm(3, 4)}}},
+                    {{{4, 3}}}, ""},
+        // The attributes at once, the cursor 0.1 s later.
+        ArrivalCase{"AttributesBeforeTheCursor", {}, {{{0, "\x1b[?1;2c"}, {100, xterm(5, 1).substr(0, 15)}},
+                                                      {{0, "\x1b[?1;2c"}, {100, "\x1b[?7;1;1R"}}},
+                    {{{1, 5}}, {{1, 7}}}, "", Counting::from_one, Then::reads_keys, 2500,
+                    100 + Conversation::attributes_wait},
+        // The cursor at once, the attributes 0.4 s later, while a pause reads.
+        ArrivalCase{"AttributesLate", {}, {{{0, xterm(5, 1).substr(0, 15)}, {400, "\x1b[?1;2c"}}}, {{{1, 5}}}, "",
+                    Counting::from_one, Then::reads_a_line, 500},
+        ArrivalCase{"AttributesLateAmongKeys", {}, {{{0, xterm(5, 1).substr(0, 15)}, {300, "a"}, {400, "\x1b[?1;2c"},
+                                                     {450, "b\n"}}},
+                    {{{1, 5}}}, "ab\n", Counting::from_one, Then::reads_keys, 500},
+        // Known to answer, the second ask answered 1.3 s late.
+        ArrivalCase{"SecondAnswerLate", {}, {{{0, xterm(5, 1)}}, {{1300, xterm(7, 1, false)}, {1400, "x\n"}}},
+                    {{{1, 5}}, std::nullopt}, "x\n", Counting::from_one, Then::reads_a_line, 1500,
+                    whole_wait},
+        ArrivalCase{"SecondAnswerLateAtTheEnd", {}, {{{0, xterm(5, 1)}}, {{1300, xterm(7, 1, false)}}},
+                    {{{1, 5}}, std::nullopt}, "", Counting::from_one, Then::ends, 2500, whole_wait},
+        // The attributes' answer cut in two, its tail 0.3 s later.
+        ArrivalCase{"AttributesSplit", {}, {{{0, xterm(5, 1).substr(0, 15) + "\x1b[?64;1;2;6"}, {300, ";9c"}}},
+                    {{{1, 5}}}, "", Counting::from_one, Then::reads_a_line, 500,
+                    Conversation::attributes_wait + Conversation::grace},
+        ArrivalCase{"AttributesSplitAtTheEnd", {}, {{{0, xterm(5, 1).substr(0, 15) + "\x1b[?64;1;2;6"}, {300, ";9c"}}},
+                    {{{1, 5}}}, "", Counting::from_one, Then::ends, 2500,
+                    Conversation::attributes_wait + Conversation::grace},
+        ArrivalCase{"AttributesLong", {}, {{{0, xterm(5, 1).substr(0, 15) + "\x1b[?65" + std::string(70, ';') + "1c"}}},
+                    {{{1, 5}}}, ""},
+        // A stray report with a 0 from a terminal that counts from 1.
+        ArrivalCase{"StrayZeroFirst", {}, {{{0, "\x1b[0;0R"}, {20, xterm(25, 1)}}}, {{{1, 25}}}, "",
+                    Counting::from_one, Then::ends, 2500, 20 + Conversation::attributes_wait},
+        ArrivalCase{"StrayZeroCountsNothing", {}, {{{0, "\x1b[3;0R" + xterm(2, 41)}}, {{0, xterm(2, 41, false)}}},
+                    {{{41, 2}}, {{41, 2}}}, ""},
+        // An unrelated answer to the attributes before each reply.
+        ArrivalCase{"UnrelatedAttributesFirst", {}, {{{0, "\x1b[?1;2c"}, {1, xterm(25, 1)}},
+                                                     {{0, "\x1b[?1;2c"}, {1, xterm(25, 1, false)}}},
+                    {{{1, 25}}, {{1, 25}}}, ""},
+        // Reports that no key sends are never keys, during an ask or after.
+        ArrivalCase{"ReportAfterTheAsk", {}, {{{0, xterm(5, 1)}, {300, cpr(25, 1) + "\x1b[?9;9R"}}}, {{{1, 5}}}, "",
+                    Counting::from_one, Then::reads_keys, 500},
+        ArrivalCase{"ReportWhileOnlyDecxcprIsAsked", {}, {{{0, xterm(5, 1)}}, {{0, cpr(9, 9) + xterm(7, 1, false)}}},
+                    {{{1, 5}}, {{1, 7}}}, ""},
+        // Shift-F3 and keys like it, before the answer and after.
+        ArrivalCase{"LookAlikeKeyBefore", {}, {{{0, "\x1b[1;2R"}, {200, xterm(3, 1)}}}, {{{1, 3}}}, "\x1b[1;2R",
+                    Counting::from_one, Then::ends, 2500, 200 + Conversation::attributes_wait},
+        ArrivalCase{"LookAlikeKeyWithKeysBefore", {}, {{{0, "\x1b[1;2Rab"}, {200, st(3, 1)}}}, {{{1, 3}}},
+                    "\x1b[1;2Rab", Counting::from_one, Then::ends, 2500, 200 + Conversation::attributes_wait},
+        ArrivalCase{"TwoLookAlikeKeysBefore", {}, {{{0, "\x1b[1;2R"}, {10, "\x1b[1;3R"}, {200, st(3, 1)}}}, {{{1, 3}}},
+                    "\x1b[1;2R\x1b[1;3R", Counting::from_one, Then::ends, 2500, 200 + Conversation::attributes_wait},
+        ArrivalCase{"LookAlikeAnswerOfBothForms", {}, {{{0, st(1, 5)}}}, {{{5, 1}}}, ""},
+        ArrivalCase{"LookAlikeAnswerWithAttributes", {}, {{{0, cpr(1, 5) + "\x1b[?1;2c"}}}, {{{5, 1}}}, ""},
+        ArrivalCase{"LookAlikeAnswerAlone", {}, {{{0, cpr(1, 5)}}}, {{{5, 1}}}, "", Counting::from_one, Then::ends,
+                    2500, whole_wait + Conversation::attributes_wait},
+        ArrivalCase{"LookAlikeAnswerThenKeys", {}, {{{0, cpr(1, 5) + "xy"}}}, {{{5, 1}}}, "xy", Counting::from_one,
+                    Then::ends, 2500, whole_wait + Conversation::attributes_wait},
+        ArrivalCase{"LookAlikeKeyAfterTheAsk", {}, {{{0, xterm(5, 1)}, {300, "\x1b[1;2R"}}}, {{{1, 5}}}, "\x1b[1;2R",
+                    Counting::from_one, Then::reads_keys, 500},
+        ArrivalCase{"LookAlikeKeyWhileOnlyDecxcprIsAsked", {},
+                    {{{0, xterm(5, 1)}}, {{0, "\x1b[1;2R"}, {10, xterm(7, 1, false)}}}, {{{1, 5}}, {{1, 7}}},
+                    "\x1b[1;2R", Counting::from_one, Then::ends, 2500, 10 + Conversation::attributes_wait},
+        // Late answers, kept from the keys around them.
+        ArrivalCase{"Late", {}, {{{1300, xterm(5, 1)}, {1400, "ab\n"}}}, {std::nullopt}, "ab\n", Counting::from_one,
+                    Then::reads_a_line, 1500, whole_wait},
+        ArrivalCase{"LateCprForBoth", {}, {{{1300, cpr(5, 1)}, {1310, cpr(5, 1) + "\x1b[?62;22c"}}}, {std::nullopt}, "",
+                    Counting::from_one, Then::reads_keys, 2500, whole_wait},
+        ArrivalCase{"LateLookAlike", {}, {{{1300, cpr(1, 5) + "\x1b[?62;22c"}, {1400, "\x1b[1;2R"}}}, {std::nullopt}, "\x1b[1;2R",
+                    Counting::from_one, Then::reads_keys, 2500, whole_wait},
+        ArrivalCase{"LateAfterItsBound", {}, {{{2600, cpr(9, 9) + "\x1b[?1;2c\x1b[1;5R"}}}, {std::nullopt}, "\x1b[1;5R",
+                    Counting::from_one, Then::reads_keys, 2700, whole_wait},
+        ArrivalCase{"CutAtTheDeadline", {}, {{{900, "\x1b[?5;"}, {1050, "1;1R\x1b[5;1R\x1b[?1;2c"}}}, {{{1, 5}}}, "",
+                    Counting::from_one, Then::ends, 2500, 1050 + Conversation::attributes_wait},
+        ArrivalCase{"Never", {}, {}, {std::nullopt, std::nullopt}, "", Counting::from_one, Then::ends, 2500, whole_wait,
+                    1},
+        ArrivalCase{"AttributesOnly", {}, {{{0, "\x1b[?1;2c"}}}, {std::nullopt}, "", Counting::from_one, Then::ends,
+                    2500, whole_wait},
+        // Between the answer and the device attributes.
+        ArrivalCase{"LookAlikeKeyBeforeTheAttributes", {}, {{{0, st(5, 1).substr(0, 12)}, {1, "\x1b[1;2R"},
+                                                             {2, "\x1b[?1;2c"}}},
+                    {{{1, 5}}}, "\x1b[1;2R"},
+        ArrivalCase{"ReportBeforeTheAttributes", {}, {{{0, st(5, 1).substr(0, 12)}, {1, cpr(7, 7)},
+                                                       {2, "\x1b[?1;2c"}}},
+                    {{{1, 5}}}, ""},
+        ArrivalCase{"StrayBeforeTheAttributes", {}, {{{0, xterm(5, 1).substr(0, 15)}, {1, "\x1b[0;0R"},
+                                                      {2, "\x1b[?1;2c"}}},
+                    {{{1, 5}}}, ""},
+        ArrivalCase{"StrayAfterALookAlike", {}, {{{0, cpr(1, 2)}, {5, "\x1b[0;0R"}, {10, "\x1b[?1;2c"}}}, {{{2, 1}}},
+                    "", Counting::from_one, Then::ends, 2500, 10 + Conversation::attributes_wait},
+        // Late answers to both forms, and keys before them.
+        ArrivalCase{"LateLookAlikeForBoth", {}, {{{1300, cpr(1, 5)}, {1310, cpr(1, 5) + "\x1b[?62;22c"}}}, {std::nullopt},
+                    "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"LateDecxcprThenLookAlike", {}, {{{1300, "\x1b[?1;5;1R"}, {1310, cpr(1, 5) + "\x1b[?1;2c"}}},
+                    {std::nullopt}, "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"KeysBeforeALateAnswer", {}, {{{1100, "xy"}, {1300, xterm(5, 1)}}}, {std::nullopt}, "xy",
+                    Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"KeysWhileOwed", {}, {{{1100, "xy"}, {1200, "\x1b[?1;2c"}}}, {std::nullopt}, "xy",
+                    Counting::from_one, Then::reads_keys, 1500, whole_wait, -1, 0, true},
+        ArrivalCase{"LateAttributesBeforeALookAlike", {}, {{{1100, "\x1b[?62;22c"}, {1300, cpr(1, 5)}, {1310, cpr(1, 5)}}},
+                    {std::nullopt}, "", Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        ArrivalCase{"StrayWhileOwed", {}, {{{1100, "\x1b[0;0R"}, {1300, cpr(1, 5) + "\x1b[?62;22c"}}}, {std::nullopt}, "",
+                    Counting::from_one, Then::reads_keys, 1500, whole_wait},
+        // How the terminal counts, where its description does not say:
+        // a 0 tells it, and else one more question after a carriage return.
+        ArrivalCase{"UnknownCountingZeroAtTheTopLeft", {}, {{{0, cpr(0, 0)}}, {{0, cpr(0, 0)}}, {{0, cpr(3, 6)}}},
+                    {{{1, 1}}, {{7, 4}}}, "", Counting::unknown, Then::ends, 2500, 2 * Conversation::attributes_wait,
+                    3},
+        ArrivalCase{"UnknownCountingMidRowFromZero", {}, {{{0, cpr(9, 3)}}, {{0, cpr(9, 0)}}, {{0, cpr(11, 0)}}},
+                    {{{4, 10}}, {{1, 12}}}, "", Counting::unknown, Then::ends, 2500, 2 * Conversation::attributes_wait,
+                    3},
+        ArrivalCase{"UnknownCountingMidRowFromOne", {}, {{{0, xterm(9, 3)}}, {{0, "\x1b[?9;1;1R"}}, {{0, xterm(4, 4, false)}}},
+                    {{{3, 9}}, {{4, 4}}}, "", Counting::unknown, Then::ends, 2500, Conversation::attributes_wait, 3},
+        ArrivalCase{"UnknownCountingLookingLikeAKey", {}, {{{0, cpr(0, 0)}}, {{0, cpr(0, 0)}}, {{0, cpr(1, 2)}}},
+                    {{{1, 1}}, {{3, 2}}}, "", Counting::unknown, Then::ends, 2500, whole_wait, 3},
+        ArrivalCase{"UnknownCountingAfterALookAlikeKey", {}, {{{0, "\x1b[1;2R" + cpr(0, 4)}}, {{0, cpr(0, 0)}}},
+                    {{{5, 1}}}, "\x1b[1;2R", Counting::unknown, Then::ends, 2500, 2 * Conversation::attributes_wait, 2},
+        ArrivalCase{"UnknownCountingZeroWaitingBefore", {{0, cpr(0, 5)}}, {{{0, xterm(3, 5)}}, {{0, "\x1b[?3;1;1R"}}},
+                    {{{5, 3}}}, "", Counting::unknown, Then::ends, 2500, Conversation::attributes_wait, 2},
+        ArrivalCase{"KnownFromZero", {}, {{{0, cpr(9, 3)}}}, {{{4, 10}}}, "", Counting::from_zero, Then::ends, 2500,
+                    Conversation::attributes_wait}),
+    newline_test::cases::by_name);
 
 // Input that keeps coming while the program reads what came before its
 // question, none of it keys to keep: the question still goes out at once,
 // and the ask ends at its deadline, not when the flood stops.
-TEST_P(FloodBeforeTheQuestion, DoesNotHoldTheAsk)
+TEST(FloodBeforeTheQuestion, DoesNotHoldTheAsk)
 {
-    FloodingTerminal terminal(GetParam().flood);
-    Conversation conversation(terminal);
-    conversation.ask(LineDiscipline{});
-    ASSERT_TRUE(terminal.asked_at()) << "the question was never sent";
-    EXPECT_LE(*terminal.asked_at(), 10) << "the question waited for the flood";
-    EXPECT_LE(terminal.now(), *terminal.asked_at() + Conversation::answer_wait + Conversation::grace +
-                                  Conversation::attributes_wait + 1);
-    EXPECT_LE(conversation.typed().size(), TypedKeys::capacity);
+    for (const std::string flood : {"\x1b[?3;7R", "\x1b[?3;7;1R", "\x1b[0;7R", "x"}) {
+        ScriptedTerminal terminal;
+        for (long long at = 0; at < 3000; ++at)
+            terminal.arrive(at, [&] {
+                std::string bytes;
+                while (bytes.size() + flood.size() <= TypedKeys::capacity)
+                    bytes += flood;
+                return bytes;
+            }());
+        Conversation conversation(terminal, Counting::from_one);
+        static_cast<void>(conversation.ask(LineDiscipline{}));
+        ASSERT_EQ(terminal.questions(), 1) << "the question was never sent";
+        EXPECT_LE(terminal.asked_at().front(), 10) << "the question waited for the flood";
+        EXPECT_LE(terminal.now(), terminal.asked_at().front() + Conversation::answer_wait + Conversation::grace +
+                                      Conversation::attributes_wait + 1);
+        EXPECT_LE(conversation.typed().size(), TypedKeys::capacity);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Floods, FloodBeforeTheQuestion,
-                         testing::Values(FloodCase{"ExtendedReports", "\x1b[?3;7R"},
-                                         FloodCase{"ExtendedReportsWithPage", "\x1b[?3;7;1R"},
-                                         FloodCase{"ZeroRowReports", "\x1b[0;7R"},
-                                         FloodCase{"PlainKeys", "x"}),
-                         newline_test::cases::by_name);
-
-// A terminal that answers each question at once with the next of its
-// replies, and has `waiting` on its input before the first.
-class AnsweringTerminal final : public TerminalLink {
-public:
-    AnsweringTerminal(std::string waiting, std::vector<std::string> replies)
-        : input_(std::move(waiting)), replies_(std::move(replies))
-    {
-    }
-
-    bool send(std::string_view bytes) override
-    {
-        if (bytes.find("6n") != std::string_view::npos && asked_ < replies_.size())
-            input_ += replies_[asked_++];
-        return true;
-    }
-
-    std::string receive(long long until, std::size_t most) override
-    {
-        if (input_.empty()) {
-            now_ = std::max(now_, until);
-            return {};
-        }
-        std::string bytes = input_.substr(0, most);
-        input_.erase(0, bytes.size());
-        return bytes;
-    }
-
-    long long now() override { return now_; }
-
-private:
-    std::string input_;
-    std::vector<std::string> replies_;
-    std::size_t asked_ = 0;
-    long long now_ = 0;
-};
-
-struct CountingCase {
-    const char* name;
-    std::string waiting;
-    // The terminal's reply to each question, as dvtm answers: a CPR only,
-    // no DECXCPR and no device attributes.
-    std::vector<std::string> replies;
-    std::vector<Position> answers;
-    std::string typed;
-    // The longest an ask takes: the short wait for the device attributes
-    // after an answer, or the whole wait where the last answer is also
-    // what a key sends, and another report may still follow it.
-    long long longest_ask = Conversation::attributes_wait;
-};
-
-class HowTheTerminalCounts : public testing::TestWithParam<CountingCase> {};
-
-// A report with a 0 tells a terminal that counts from 0, and from then on
-// every answer of it is counted on by 1; before, none is. Keys never send a
-// 0, so none of them can tell it.
-TEST_P(HowTheTerminalCounts, IsToldByAZeroInAnAnswer)
+// A terminal gone away ends the ask at once, with no answer.
+TEST(HangUp, EndsTheAsk)
 {
-    const CountingCase& c = GetParam();
-    AnsweringTerminal terminal(c.waiting, c.replies);
-    Conversation conversation(terminal);
-    for (std::size_t i = 0; i < c.answers.size(); ++i) {
-        const long long asked = terminal.now();
-        EXPECT_EQ(conversation.ask(LineDiscipline{}), c.answers[i]) << "ask " << i + 1;
-        EXPECT_LE(terminal.now() - asked, c.longest_ask) << "ask " << i + 1;
-    }
-    EXPECT_EQ(conversation.typed().take_all(), c.typed);
+    ScriptedTerminal terminal;
+    terminal.hang_up();
+    Conversation conversation(terminal, Counting::from_one);
+    EXPECT_EQ(conversation.ask(LineDiscipline{}), std::nullopt);
+    EXPECT_LE(terminal.now(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Counting, HowTheTerminalCounts,
-    testing::Values(
-        CountingCase{"FromZeroAtTheTopLeft", "", {"\x1b[0;0R", "\x1b[4;7R"}, {{1, 1}, {8, 5}}, ""},
-        CountingCase{"FromZeroAtTheLeftEdge", "", {"\x1b[29;0R", "\x1b[29;40R"}, {{1, 30}, {41, 30}}, ""},
-        CountingCase{"FromZeroToldLater", "", {"\x1b[3;5R", "\x1b[6;0R", "\x1b[9;9R"}, {{5, 3}, {1, 7}, {10, 10}}, ""},
-        CountingCase{"FromOne", "", {"\x1b[3;5R", "\x1b[9;9R"}, {{5, 3}, {9, 9}}, ""},
-        // Row 2, column 3 counted from 0, and what Shift-F3 sends.
-        CountingCase{"FromZeroLookingLikeAKey", "", {"\x1b[0;0R", "\x1b[1;2R"}, {{1, 1}, {3, 2}}, "",
-                     Conversation::answer_wait},
-        CountingCase{"FromZeroAfterALookAlikeKey", "", {"\x1b[1;2R\x1b[0;4R"}, {{5, 1}}, "\x1b[1;2R"},
-        // Another program's answer, waiting before the question, is dropped
-        // and tells nothing of this terminal.
-        CountingCase{"FromOneAfterAZeroReportWaiting", "\x1b[0;5R", {"\x1b[3;5R"}, {{5, 3}}, ""}),
-    newline_test::cases::by_name);
 
 } // namespace
 } // namespace dos::console

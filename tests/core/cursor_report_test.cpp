@@ -32,16 +32,26 @@ TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
 {
     const ReplyCase& c = GetParam();
     CursorReportReader reader;
+    std::vector<InputEvent> events;
+    // Byte by byte, as the slowest terminal would send it.
+    for (const char byte : c.input)
+        reader.read(std::string_view(&byte, 1), events);
+    reader.end_input(events);
     std::optional<Position> report;
-    for (const char byte : c.input) {
-        if (reader.feed(static_cast<unsigned char>(byte)) == Completed::cursor_report)
-            report = reader.report();
+    bool extended = false;
+    std::string typed;
+    for (const InputEvent& event : events) {
+        if (event.kind == InputEvent::Kind::keys) {
+            typed += event.keys;
+        } else if (event.kind != InputEvent::Kind::attributes) {
+            report = event.at;
+            extended = event.kind == InputEvent::Kind::extended_report;
+        }
     }
-    reader.end_input();
     EXPECT_EQ(report, c.report);
-    EXPECT_EQ(reader.typed, c.typed);
+    EXPECT_EQ(typed, c.typed);
     if (report) {
-        EXPECT_EQ(reader.extended(), c.extended);
+        EXPECT_EQ(extended, c.extended);
     }
 }
 
@@ -109,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ExtendedCountedFromZero", "\x1b[?0;0;1R", Position{0, 0}, "", true},
         ReplyCase{"ExtendedPageZero", "\x1b[?12;40;0R", std::nullopt, ""},
         ReplyCase{"ExtendedUnfinished", "\x1b[?12;4", std::nullopt, ""},
-        ReplyCase{"ExtendedNumberTooLong", "\x1b[?123456;1R", std::nullopt, ""}),
+        ReplyCase{"ExtendedNumberTooLong", "\x1b[?123456;1R", std::nullopt, ""},
+        // Enter typed into a reply that came in two pieces.
+        ReplyCase{"EnterInsideAnExtendedReport", "\x1b[?12;\r40R", Position{40, 12}, "\r", true},
+        ReplyCase{"EnterInsideDeviceAttributes", "\x1b[?64;1\r;2c", std::nullopt, "\r"}),
     newline_test::cases::by_name);
 
 // The device attributes' answer is told apart: the terminal has answered
@@ -117,13 +130,49 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeviceAttributes, AreToldAndDropped)
 {
     CursorReportReader reader;
-    std::vector<Completed> completed;
-    for (const char byte : std::string("a\x1b[?62;22c\x1b[>1;2c\x1b[?1;2R"))
-        completed.push_back(reader.feed(static_cast<unsigned char>(byte)));
-    EXPECT_EQ(std::count(completed.begin(), completed.end(), Completed::device_attributes), 1);
-    EXPECT_EQ(completed[9], Completed::device_attributes);
-    EXPECT_EQ(completed.back(), Completed::cursor_report);
-    EXPECT_EQ(reader.typed, "a");
+    std::vector<InputEvent> events;
+    reader.read("a\x1b[?62;22c\x1b[>1;2c\x1b[?1;2R", events);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::keys);
+    EXPECT_EQ(events[0].keys, "a");
+    EXPECT_EQ(events[1].kind, InputEvent::Kind::attributes);
+    EXPECT_EQ(events[2].kind, InputEvent::Kind::extended_report);
+}
+
+// Some terminals list dozens of features in their device attributes: an
+// answer of any length up to a control string's is still one, and none of
+// it is a key.
+TEST(DeviceAttributes, LongerThanAnyReportAreOneAnswer)
+{
+    std::string answer = "\x1b[?65";
+    while (answer.size() < 120)
+        answer += ";1";
+    answer += 'c';
+    CursorReportReader reader;
+    std::vector<InputEvent> events;
+    reader.read(answer, events);
+    reader.end_input(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::attributes);
+}
+
+// The beginning of a reply, cut where the input pauses, is held for its
+// rest; given none, it is dropped, not taken for keys.
+TEST(ReplyStart, IsHeldAndDroppedAtTheEnd)
+{
+    for (const std::string head : {"\x1b[?64;1;2;6", "\x1b[5;", "\x1b]11;rgb:00"}) {
+        CursorReportReader reader;
+        std::vector<InputEvent> events;
+        reader.read(head, events);
+        EXPECT_TRUE(reader.holds_reply_start()) << head;
+        EXPECT_TRUE(events.empty()) << head;
+    }
+    CursorReportReader reader;
+    std::vector<InputEvent> events;
+    reader.read("\x1b[?64;1;2;6", events);
+    reader.read(";9c", events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::attributes);
 }
 
 } // namespace

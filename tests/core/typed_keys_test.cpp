@@ -63,7 +63,6 @@ TEST(TypedKeysCapacity, KeysBeyondItAreDropped)
     TypedKeys keys;
     keys.add_typed(std::string(TypedKeys::capacity + 10, 'x'), {});
     EXPECT_EQ(keys.size(), TypedKeys::capacity);
-    EXPECT_EQ(keys.dropped(), 10u);
     // An erase makes room again, as in the terminal's own buffer.
     keys.add_typed("\x7fy", {});
     EXPECT_EQ(keys.take_all().back(), 'y');

@@ -26,14 +26,10 @@ using newline_test::cases::PrintTo;
 const std::vector<std::string> inside_dvtm = {"/bin/sh", "-c", "exec \"$1\" \"$4\"", "sh", DVTM_PROGRAM};
 
 // dvtm reports the cursor counted from 0 (ESC [ 0 ; 0 R at the top left),
-// and the program counts on by 1 once a report holds a 0: from the top and
-// from the bottom row the first report does, and the run is laid out as it
-// must. A known difference: after the prompt the first report holds no 0
-// (ESC [ 1 ; 2 R) and is taken for one row up and one column left of the
-// cursor. The long sentence is wrapped by the program one column late,
-// after dvtm has wrapped it itself; pause 1's report (column 0) tells how
-// dvtm counts, and the rest goes on from the cursor as it is.
-const std::vector<StartCase> starts = starts_at_80_and_40("", after_prompt_miscounted_40(1));
+// and its description does not say how it counts: a report with a 0 tells
+// it, and where the first has none (after the prompt, ESC [ 1 ; 2 R) the
+// answer to the question asked again after a carriage return does.
+const std::vector<StartCase> starts = starts_at_80_and_40("", after_prompt(40));
 
 class InsideDvtm : public testing::TestWithParam<StartCase> {};
 

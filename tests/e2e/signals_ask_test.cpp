@@ -99,7 +99,12 @@ TEST_P(SignalWhileAsking, PutsTheLineSettingsBackAndEndsByTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileAsking,
                          testing::Values(SignalCase{"CtrlC", "\x03", SIGINT}, SignalCase{"Term", nullptr, SIGTERM},
-                                         SignalCase{"HangUpSignal", nullptr, SIGHUP}),
+                                         SignalCase{"HangUpSignal", nullptr, SIGHUP},
+                                         SignalCase{"SegmentationFault", nullptr, SIGSEGV},
+                                         SignalCase{"BusError", nullptr, SIGBUS},
+                                         SignalCase{"ArithmeticFault", nullptr, SIGFPE},
+                                         SignalCase{"IllegalInstruction", nullptr, SIGILL},
+                                         SignalCase{"Abort", nullptr, SIGABRT}),
                          cases::by_name);
 
 // Ctrl-Z needs a job-control shell: a stopped process must have one to hand
@@ -169,17 +174,43 @@ TEST(SlowAnswer, InterruptedRunLeavesNothingForTheShell)
     EXPECT_EQ(read_file(left), "");
 }
 
-// Ctrl-Z right after the question: the run stops once the answer is in, so
-// that the shell's next command line (fg) is read as typed.
-TEST(SlowAnswer, StoppedRunLeavesTheShellItsCommandLine)
+struct StopCase {
+    const char* name;
+    std::vector<std::string> shell;
+    std::string term;
+    // Ctrl-Z typed as the question goes out, before the terminal has read
+    // it, rather than once it has.
+    bool as_the_question_goes_out;
+    // The device attributes' answer this long after the cursor's, as a
+    // remote link may send them apart.
+    std::chrono::milliseconds attributes_later{0};
+};
+
+class StopWhileASlowAnswerComes : public testing::TestWithParam<StopCase> {};
+
+// Ctrl-Z while the answer is on its way: the run stops once the answers are
+// in, so that the shell's next command line (fg) is read as typed.
+TEST_P(StopWhileASlowAnswerComes, LeavesTheShellItsCommandLine)
 {
+    const StopCase& c = GetParam();
     VtermPty* terminal = nullptr;
-    VtermPty run({.command = {"/bin/sh", "-i"},
-                  .environment = terminal_environment("vt100", {"PS1=$ ", "ENV=", "NEWLINE_TEST=" + program}),
+    bool stopped = false;
+    VtermPty run({.command = c.shell,
+                  .environment = terminal_environment(c.term, {"PS1=$ ", "ENV=", "NEWLINE_TEST=" + program}),
                   .answerer = [&](const std::string& answer, int earlier) {
-                      if (earlier == 0)
+                      if (earlier == 0 && !c.as_the_question_goes_out)
                           terminal->type("\x1a");
-                      return std::vector<Reply>{{slow, answer}};
+                      const std::size_t attributes = answer.rfind("\x1b[?");
+                      if (c.attributes_later == 0ms || attributes == std::string::npos || !answer.ends_with('c'))
+                          return std::vector<Reply>{{slow, answer}};
+                      return std::vector<Reply>{{slow, answer.substr(0, attributes)},
+                                                {slow + c.attributes_later, answer.substr(attributes)}};
+                  },
+                  .on_output = [&](std::string_view bytes) {
+                      if (c.as_the_question_goes_out && !stopped && bytes.find("6n") != std::string_view::npos) {
+                          stopped = true;
+                          terminal->type("\x1a");
+                      }
                   }});
     terminal = &run;
     ASSERT_TRUE(run.wait_until([&] { return run.output().ends_with("$ "); }));
@@ -201,7 +232,16 @@ TEST(SlowAnswer, StoppedRunLeavesTheShellItsCommandLine)
     run.type("\n");
     ASSERT_TRUE(run.wait_until([&] { return program_view.state() == 0; }));
     EXPECT_EQ(run.screen().find_first("^[["), std::nullopt) << testing::PrintToString(run.screen());
+    EXPECT_EQ(run.screen().find_first("not found"), std::nullopt) << testing::PrintToString(run.screen());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, StopWhileASlowAnswerComes,
+    testing::Values(StopCase{"Sh", {"/bin/sh", "-i"}, "vt100", false},
+                    StopCase{"BashAsTheQuestionGoesOut", {"/bin/bash", "--norc", "--noprofile", "-i"}, "xterm", true},
+                    StopCase{"ShAsTheQuestionGoesOut", {"/bin/sh", "-i"}, "xterm", true},
+                    StopCase{"BashAttributesApart", {"/bin/bash", "--norc", "--noprofile", "-i"}, "xterm", true, 150ms}),
+    cases::by_name);
 
 } // namespace
 } // namespace newline_test::e2e

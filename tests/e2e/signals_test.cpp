@@ -5,8 +5,10 @@
 #include "proc.h"
 #include "program.h"
 #include "tmux_pane.h"
+#include "vterm_pty.h"
 
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
@@ -123,6 +125,29 @@ INSTANTIATE_TEST_SUITE_P(AtAPause, EndingSignal,
                                          EndingCase{"TermAtFirstPause", 1, nullptr, SIGTERM},
                                          EndingCase{"HangUpSignalAtSecondPause", 2, nullptr, SIGHUP}),
                          cases::by_name);
+
+// A fault at pause 1 while the program reads the keys itself, line editing
+// and echo off (the answer to its question is still owed): the process dies
+// by the signal, with the user's line settings back.
+class FaultWhileReadingKeys : public testing::TestWithParam<int> {};
+
+TEST_P(FaultWhileReadingKeys, PutsTheLineSettingsBack)
+{
+    VtermPty run({.command = program_with(), .answerer = never});
+    ASSERT_TRUE(run.wait_for_pause()) << testing::PrintToString(run.screen());
+    ASSERT_EQ(run.settings().c_lflag & ICANON, 0u) << "the program does not read the keys itself";
+    kill(run.pid(), GetParam());
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, GetParam());
+    const termios now = run.settings();
+    const termios before = run.settings_at_start();
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultWhileReadingKeys, testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // An interactive shell in a pane has kept its line settings in
 // $SCRATCH/before and run the program, which waits at its first pause.

@@ -140,6 +140,58 @@ Answerer report_first(std::string report)
     return [report](const std::string& answer, int) { return std::vector<Reply>{{0ms, report + answer}}; };
 }
 
+// The device attributes' answer first, the cursor's `delay` later, as a
+// relay that reorders them sends.
+Answerer attributes_first(std::chrono::milliseconds delay)
+{
+    return [delay](const std::string& answer, int) {
+        const Answer parts = split(answer);
+        return std::vector<Reply>{{0ms, parts.attributes}, {delay, parts.cursor}};
+    };
+}
+
+// The cursor's answer at once, the device attributes' `delay` later.
+Answerer attributes_after(std::chrono::milliseconds delay)
+{
+    return [delay](const std::string& answer, int) {
+        const Answer parts = split(answer);
+        return std::vector<Reply>{{0ms, parts.cursor}, {delay, parts.attributes}};
+    };
+}
+
+// The first question answered at once, the second `delay` late.
+Answerer second_late(std::chrono::milliseconds delay)
+{
+    return [delay](const std::string& answer, int earlier) {
+        return std::vector<Reply>{{earlier == 0 ? 0ms : delay, answer}};
+    };
+}
+
+// The device attributes' answer cut before its last parameter, the rest
+// 0.3 s later, as VT420-like terminals list theirs.
+std::vector<Reply> attributes_in_two(const std::string& answer, int)
+{
+    const Answer parts = split(answer);
+    return {{0ms, parts.cursor + "\x1b[?64;1;2;6"}, {300ms, ";9c"}};
+}
+
+// A device attributes' answer of 70 bytes, as terminals with many features send.
+std::vector<Reply> long_attributes(const std::string& answer, int)
+{
+    std::string attributes = "\x1b[?65";
+    while (attributes.size() < 69)
+        attributes += ";1";
+    return {{0ms, split(answer).cursor + attributes + 'c'}};
+}
+
+// A stray report before each answer: another program's, `delay` earlier.
+Answerer stray_first(std::string stray, std::chrono::milliseconds delay)
+{
+    return [stray, delay](const std::string& answer, int) {
+        return std::vector<Reply>{{0ms, stray}, {delay, answer}};
+    };
+}
+
 // Every cursor report in the answer tells row 999.
 std::vector<Reply> row_beyond_screen(const std::string& answer, int)
 {
@@ -166,6 +218,12 @@ struct AnswerCase {
 };
 
 class GoodAnswer : public testing::TestWithParam<AnswerCase> {};
+
+// A terminal's way of answering, where the run goes on as usual.
+struct AnswererCase {
+    const char* name;
+    Answerer answerer;
+};
 
 // Started on row 3, so that only a cursor read from the terminal gives
 // the right screen.
@@ -203,11 +261,69 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"CprForBothQuestions", cpr_for_both, "", 2},
                     AnswerCase{"DecxcprOnly", extended_only(false), "", 2},
                     AnswerCase{"DecxcprForBothQuestions", extended_only(true), "", 2},
-                    AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2},
-                    AnswerCase{"CountingFromZero", counting_from_zero, "", 2}),
+                    AnswerCase{"AcrossTheDeadline", across_the_deadline(1050ms), "", 2}),
     cases::by_name);
 
-class DecFormOnly : public testing::TestWithParam<AnswerCase> {};
+struct UnusualReplyCase {
+    const char* name;
+    Answerer answerer;
+    std::string term = "xterm";
+    Size size{80, 25};
+    int start_row = 3;
+    // Enter typed at once at each pause, before the replies are all in.
+    bool hurried = false;
+};
+
+class UnusualReplies : public testing::TestWithParam<UnusualReplyCase> {};
+
+// Replies out of order, late, in pieces, long, or after another program's:
+// every pause waits until the terminal has sent everything, and no byte of
+// any reply shows or is read as a key. The cursor is the terminal's, so the
+// screen is laid out from the row the run starts on.
+TEST_P(UnusualReplies, NeitherShowNorAreKeys)
+{
+    const UnusualReplyCase& c = GetParam();
+    VtermPty run({.command = program_with(),
+                  .size = c.size,
+                  .environment = terminal_environment(c.term),
+                  .screen_before = "\x1b[" + std::to_string(c.start_row) + ";1H",
+                  .answerer = c.answerer});
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(run.wait_for_pause()) << "pause " << pause << " never waited\n"
+                                          << testing::PrintToString(run.screen());
+        if (!c.hurried) {
+            ASSERT_TRUE(run.wait_for_replies());
+            run.wait_until([] { return false; }, 50ms);
+        }
+        run.type("\r");
+    }
+    const auto ending = run.wait_for_exit();
+    ASSERT_TRUE(ending) << testing::PrintToString(run.screen());
+    EXPECT_EQ(ending->status, 0);
+    const Layout layout = enter_at_each_pause(c.size.columns);
+    const Screen expected =
+        c.start_row == c.size.rows ? from_bottom(layout, c.size, {}) : from_row(layout, c.size, c.start_row);
+    EXPECT_TRUE(same_screen(expected, run.screen()));
+    EXPECT_EQ(run.screen().find_first("^["), std::nullopt) << testing::PrintToString(run.screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UnusualReplies,
+    testing::Values(UnusualReplyCase{"AttributesFirst", attributes_first(100ms)},
+                    UnusualReplyCase{"AttributesLate", attributes_after(400ms)},
+                    UnusualReplyCase{"SecondAnswerLate", second_late(1300ms)},
+                    UnusualReplyCase{"SecondAnswerLateHurried", second_late(1300ms), "xterm", {80, 25}, 3, true},
+                    UnusualReplyCase{"AttributesLateHurried", attributes_after(400ms), "xterm", {80, 25}, 3, true},
+                    UnusualReplyCase{"AttributesInTwo", attributes_in_two},
+                    UnusualReplyCase{"LongAttributes", long_attributes},
+                    UnusualReplyCase{"StrayZeroReportOnTheBottomRow", stray_first("\x1b[0;0R", 20ms), "screen",
+                                     {80, 25}, 25},
+                    UnusualReplyCase{"StrayZeroColumnOnTwelveRows", stray_first("\x1b[7;0R", 20ms), "xterm",
+                                     {80, 12}, 12},
+                    UnusualReplyCase{"UnrelatedAttributesFirst", stray_first("\x1b[?1;2c", 0ms)}),
+    cases::by_name);
+
+class DecFormOnly : public testing::TestWithParam<AnswererCase> {};
 
 // A terminal that answers the DEC question alone, or both in the DEC form,
 // owes nothing once it has answered: the pauses read with the user's own
@@ -226,11 +342,11 @@ TEST_P(DecFormOnly, OwesNothingAtThePauses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DecFormOnly,
-                         testing::Values(AnswerCase{"ForTheDecQuestion", extended_only(false), "", 2},
-                                         AnswerCase{"ForBothQuestions", extended_only(true), "", 2}),
+                         testing::Values(AnswererCase{"ForTheDecQuestion", extended_only(false)},
+                                         AnswererCase{"ForBothQuestions", extended_only(true)}),
                          cases::by_name);
 
-class LookAlikeKey : public testing::TestWithParam<AnswerCase> {};
+class LookAlikeKey : public testing::TestWithParam<AnswererCase> {};
 
 // Shift-F3 typed just before the question looks like an answer for row 1,
 // column 2; the terminal's own answer follows. Started on row 3: the cursor
@@ -256,9 +372,9 @@ TEST_P(LookAlikeKey, IsAKeyAndTheAnswerFollowingItTheCursor)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LookAlikeKey,
-    testing::Values(AnswerCase{"AnswerAfter200ms", look_alike_key_first(200ms), "", 1},
-                    AnswerCase{"AnswerAfter50ms", look_alike_key_first(50ms), "", 1},
-                    AnswerCase{"AnswerAfter200msWithoutDecxcpr", look_alike_key_first(200ms, false), "", 1}),
+    testing::Values(AnswererCase{"AnswerAfter200ms", look_alike_key_first(200ms)},
+                    AnswererCase{"AnswerAfter50ms", look_alike_key_first(50ms)},
+                    AnswererCase{"AnswerAfter200msWithoutDecxcpr", look_alike_key_first(200ms, false)}),
     cases::by_name);
 
 // The first answer cut in two, its rest coming after the grace period while
@@ -279,22 +395,37 @@ TEST(AnswerCutAtTheDeadline, RestAfterTheGraceNeitherShowsNorIsInput)
     EXPECT_TRUE(same_screen(from_row(enter_at_each_pause(80), {80, 25}, 1), run.screen()));
 }
 
-// A terminal that counts from 0 answers ESC [ 0 ; 2 R after a prompt on
-// the top row: the cursor is known to stand after the prompt, so the long
-// sentence is wrapped where the terminal's right edge wraps it.
-TEST(CountingFromZero, AfterAPromptOnTheTopRowLaysOutExactly)
+// A terminal that counts from 0, of a type whose description does not say
+// how it counts (dvtm's). After a prompt on the top row it answers
+// ESC [ 0 ; 2 R, whose 0 tells; after one on row 3 ESC [ 2 ; 2 R, which
+// the answer after a carriage return tells. Either way the cursor is known
+// to stand after the prompt, so the long sentence is wrapped where the
+// terminal's right edge wraps it.
+struct CountingCase {
+    const char* name;
+    int prompt_row;
+};
+
+class CountingFromZero : public testing::TestWithParam<CountingCase> {};
+
+TEST_P(CountingFromZero, AfterAPromptLaysOutExactly)
 {
-    expect_alike_on_both_paths(from_row(after_prompt(40), {40, 30}, 1),
-                               [](const std::vector<std::string>& arguments, Screen& finished) {
+    const int row = GetParam().prompt_row;
+    expect_alike_on_both_paths(from_row(after_prompt(40), {40, 30}, row),
+                               [&](const std::vector<std::string>& arguments, Screen& finished) {
                                    VtermPty run({.command = program_with(arguments),
                                                  .size = {40, 30},
-                                                 .screen_before = "$ ",
+                                                 .environment = terminal_environment("dvtm-256color"),
+                                                 .screen_before = "\x1b[" + std::to_string(row) + ";1H$ ",
                                                  .answerer = counting_from_zero});
                                    ASSERT_NO_FATAL_FAILURE(answer_pauses(run));
-                                   EXPECT_EQ(run.questions(), 2);
                                    finished = run.screen();
                                });
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CountingFromZero,
+                         testing::Values(CountingCase{"TopRow", 1}, CountingCase{"ThirdRow", 3}),
+                         cases::by_name);
 
 // Where the terminal says a row below the screen, the bottom row it is.
 TEST(BeyondTheScreen, ComesToTheBottomRow)
@@ -304,7 +435,7 @@ TEST(BeyondTheScreen, ComesToTheBottomRow)
     EXPECT_TRUE(same_screen(from_bottom(enter_at_each_pause(80), {80, 25}, {}), run.screen()));
 }
 
-class NoUsableAnswer : public testing::TestWithParam<AnswerCase> {};
+class NoUsableAnswer : public testing::TestWithParam<AnswererCase> {};
 
 // Started at the top-left corner, where the console starts out taking the
 // cursor to be: the program goes on from there and from where its own
@@ -326,20 +457,19 @@ TEST_P(NoUsableAnswer, FallsBackToTheTrackedCursor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NoUsableAnswer,
-                         testing::Values(AnswerCase{"Never", never, "", 2},
-                                         AnswerCase{"LettersForNumbers", instead("\x1b[xyzR"), "", 2},
-                                         AnswerCase{"ColumnMissing", instead("\x1b[5;R"), "", 2},
-                                         AnswerCase{"AttributesOnly", instead("\x1b[?1;2c"), "", 2},
-                                         AnswerCase{"CutShort", instead("\x1b[5;"), "", 2},
-                                         AnswerCase{"NumberTooLong", instead("\x1b[99999999999;1R"), "", 2},
-                                         AnswerCase{"Late", after(answer_bound + 300ms), "", 2},
-                                         AnswerCase{"LateCprForBoth",
+                         testing::Values(AnswererCase{"Never", never},
+                                         AnswererCase{"LettersForNumbers", instead("\x1b[xyzR")},
+                                         AnswererCase{"ColumnMissing", instead("\x1b[5;R")},
+                                         AnswererCase{"AttributesOnly", instead("\x1b[?1;2c")},
+                                         AnswererCase{"CutShort", instead("\x1b[5;")},
+                                         AnswererCase{"NumberTooLong", instead("\x1b[99999999999;1R")},
+                                         AnswererCase{"Late", after(answer_bound + 300ms)},
+                                         AnswererCase{"LateCprForBoth",
                                                     [](const std::string& answer, int earlier) {
                                                         auto replies = cpr_for_both(answer, earlier);
                                                         replies.front().after = answer_bound + 300ms;
                                                         return replies;
-                                                    },
-                                                    "", 2}),
+                                                    }}),
                          cases::by_name);
 
 // The late answer comes between keys of the line that pause 1 reads: the
