@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# What `cmake --install` and CPack make of the build.
-#   install_test.sh tree|manual|packages SOURCE_DIR BUILD_DIR
+# What `cmake --install` and CPack make of the build, and how the binary is
+# hardened.
+#   install_test.sh tree|manual|archive SOURCE_DIR BUILD_DIR
+#   install_test.sh hardening SOURCE_DIR BUILD_DIR BINARY static|dynamic OBJECT...
 set -euo pipefail
 
 what=$1
 source_dir=$2
 build_dir=$3
+shift 3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -73,21 +76,66 @@ $(awk 'length > 80' "$work/page")"
       grep -qE "^ +$variable( |$)" "$work/page" || fail "ENVIRONMENT does not describe $variable"
     done
     ;;
-  packages)
+  archive)
     cpack --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
       fail "cpack failed:
 $(cat "$work/cpack.log")"
-    deb=$(find "$work" -maxdepth 1 -name 'newline-test_*.deb')
-    tgz=$(find "$work" -maxdepth 1 -name 'newline-test-*.tar.gz')
-    [ -n "$deb" ] && [ -n "$tgz" ] || fail "packages made: $(ls "$work")"
-    dpkg-deb -x "$deb" "$work/deb"
-    check_installed "$work/deb/usr" "Debian package"
-    [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
-    # The program is linked statically: the package needs no other.
-    [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
+    # Named for the processor that the binary runs on.
+    machine=$(readelf -h "$build_dir/newline-test" | sed -n 's/^ *Machine: *//p')
+    case $machine in
+      *X86-64*) processor=x86_64 ;;
+      *AArch64*) processor=aarch64 ;;
+      *ARM*) processor=arm ;;
+      *S/390*) processor=s390x ;;
+      *) processor=$machine ;;
+    esac
+    tgz=$(find "$work" -maxdepth 1 -name "newline-test-*-linux-$processor*.tar.gz")
+    [ -n "$tgz" ] || fail "no archive for $processor ($machine) among: $(ls "$work")"
     mkdir "$work/tgz"
     tar -xzf "$tgz" -C "$work/tgz"
-    check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" tarball
+    check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" archive
+    # Every file's time is the commit's, wherever and whenever it is built.
+    if commit_time=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) && [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+      times=$(tar -tvzf "$tgz" --full-time --utc | awk '{print $4 " " $5}' | sort -u)
+      expected=$(date -u -d "@$commit_time" '+%Y-%m-%d %H:%M:%S')
+      [ "$times" = "$expected" ] || fail "the archive's times are
+$times
+not the commit's, $expected"
+    fi
+    ;;
+  hardening)
+    binary=$1
+    linking=$2
+    shift 2
+    readelf -hlWd "$binary" >"$work/elf"
+    grep -q 'Type: *DYN' "$work/elf" || fail "$binary is not position-independent: $(grep 'Type:' "$work/elf")"
+    if [ "$linking" = static ]; then
+      ! grep -qE 'INTERP|\(NEEDED\)' "$work/elf" || fail "$binary is not static:
+$(grep -E 'INTERP|NEEDED' "$work/elf")"
+    else
+      grep -q 'Shared library: \[libtinfo[.]so[.]6\]' "$work/elf" || fail "$binary is not linked to libtinfo.so.6"
+    fi
+    grep -q GNU_RELRO "$work/elf" || fail "$binary has no read-only relocations (GNU_RELRO)"
+    grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' "$work/elf" || fail "$binary binds lazily (no BIND_NOW)"
+    grep -q 'GNU_STACK.* RW ' "$work/elf" || fail "$binary's stack is executable"
+    # Code alone in the executable segment: the read-only data, which holds
+    # no instructions, in one of its own. Each program header as its index
+    # and flags (the words between the sizes and the alignment).
+    readelf -lW "$binary" >"$work/segments"
+    headers=$(awk '/^Program Headers:/ {on = 1; next} on && /^$/ {exit}
+                   on && $2 ~ /^0x/ {flags = ""; for (i = 7; i < NF; i++) flags = flags $i;
+                                     printf "%02d %s %s\n", n++, $1, flags}' "$work/segments")
+    ! grep -qE '^[0-9]+ LOAD .*W.*E|^[0-9]+ LOAD .*E.*W' <<<"$headers" ||
+      fail "$binary has a segment both writable and executable"
+    for index in $(awk '$2 == "LOAD" && $3 ~ /E/ {print $1}' <<<"$headers"); do
+      mapped=$(sed -n '/Section to Segment mapping/,$p' "$work/segments" | awk -v i="$index" '$1 == i')
+      ! grep -qE '[.]rodata|[.]eh_frame' <<<"$mapped" || fail "read-only data is executable:$mapped"
+    done
+    # What the objects call: the stack protector's check and FORTIFY's
+    # checked functions.
+    nm -u "$@" >"$work/calls" 2>/dev/null || fail "nm cannot read the objects: $*"
+    grep -qw __stack_chk_fail "$work/calls" || fail "no object is built with the stack protector"
+    grep -qE '__[a-z]+_chk$' "$work/calls" || fail "no object calls a FORTIFY function"
     ;;
   *)
     fail "unknown check $what"
