@@ -7,7 +7,10 @@
 #     `dpkg-buildpackage -us -uc` twice, in two directories of different
 #     names, and the two .deb files must be the same bytes;
 #   - lintian --pedantic on what was built, which must say no E: and no W:;
-#   - hardening-check on the package's binary (here, with devscripts);
+#   - hardening-check on the package's binary (here, with devscripts), but
+#     for control-flow integrity: Debian 12's C start files (crt1.o, crti.o,
+#     crtn.o) carry no IBT/SHSTK property, so no program linked there has it
+#     (neither has /bin/ls);
 #   - a minimal system (--variant=minbase) where the package is installed
 #     with apt, `newline-test </dev/null` must exit with 0, and purging it
 #     must leave every file as it was before the install.
@@ -140,7 +143,7 @@ fi
 mkdir "$logs/unpacked"
 dpkg-deb -x "$logs/$deb" "$logs/unpacked"
 hardening-check "$logs/unpacked/usr/bin/newline-test" | tee "$logs/hardening.log" | sed 's/^/  /'
-hardening-check --quiet "$logs/unpacked/usr/bin/newline-test" || {
+hardening-check --quiet --nocfprotection "$logs/unpacked/usr/bin/newline-test" || {
   echo "debian-package: FAIL: hardening-check" >&2
   exit 1
 }
