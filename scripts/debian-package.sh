@@ -74,7 +74,7 @@ trap leave EXIT
 trap 'exit 130' INT TERM HUP
 
 # A copy of a base system with /proc, /sys, /dev, /dev/pts bound in; its
-# path in the variable named.
+# path in `machine`.
 new_machine() {
   local variant=$1 root
   root=$(mktemp -d "$cache/run.XXXXXX")
@@ -86,7 +86,7 @@ new_machine() {
     mount --bind "$place" "$root$place"
     mounted+=("$root$place")
   done
-  printf -v "$2" %s "$root"
+  machine=$root
 }
 
 # A command in a machine, as root with a login's environment, not this one's.
@@ -101,7 +101,8 @@ rm -rf "$logs"
 mkdir -p "$logs"
 echo "debian-package: $(git log -1 --format='%h %s' "$revision")"
 
-new_machine buildd builder
+new_machine buildd
+builder=$machine
 for place in /build/one /build/elsewhere/two; do
   mkdir -p "$builder$place/newline-test"
   git archive "$revision" | tar -x -C "$builder$place/newline-test"
@@ -142,18 +143,22 @@ fi
 
 mkdir "$logs/unpacked"
 dpkg-deb -x "$logs/$deb" "$logs/unpacked"
-hardening-check "$logs/unpacked/usr/bin/newline-test" | tee "$logs/hardening.log" | sed 's/^/  /'
+hardening-check "$logs/unpacked/usr/bin/newline-test" >"$logs/hardening.log" || true
+sed 's/^/  /' "$logs/hardening.log"
 hardening-check --quiet --nocfprotection "$logs/unpacked/usr/bin/newline-test" || {
   echo "debian-package: FAIL: hardening-check" >&2
   exit 1
 }
 
-new_machine minbase user
+new_machine minbase
+user=$machine
 cp "$logs/$deb" "$user/tmp/"
-# Every file of the system but those that change by themselves.
+# Every file of the system but those that change by themselves, and apt's
+# record of which packages it installed as dependencies, which its first
+# install makes.
 files() {
   in_machine "$user" 'find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /var/cache \
-    -o -path /var/lib/apt/lists -o -path /var/log \) -prune -o -print | sort'
+    -o -path /var/lib/apt/lists -o -path /var/log -o -path /var/lib/apt/extended_states \) -prune -o -print | sort'
 }
 in_machine "$user" 'apt-get update -qq' >"$logs/user.log" 2>&1
 before=$(files)

@@ -7,7 +7,9 @@ endforeach()
 
 # The binary's hardening, as built, and the objects it is linked from.
 if(NEWLINE_TEST_HARDENING)
-  if(NEWLINE_TEST_STATIC)
+  if(NEWLINE_TEST_STATIC AND NEWLINE_TEST_HAVE_STATIC_PIE)
+    set(linking static-pie)
+  elseif(NEWLINE_TEST_STATIC)
     set(linking static)
   else()
     set(linking dynamic)

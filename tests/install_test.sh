@@ -2,7 +2,7 @@
 # What `cmake --install` and CPack make of the build, and how the binary is
 # hardened.
 #   install_test.sh tree|manual|archive SOURCE_DIR BUILD_DIR
-#   install_test.sh hardening SOURCE_DIR BUILD_DIR BINARY static|dynamic OBJECT...
+#   install_test.sh hardening SOURCE_DIR BUILD_DIR BINARY static-pie|static|dynamic OBJECT...
 set -euo pipefail
 
 what=$1
@@ -108,15 +108,23 @@ not the commit's, $expected"
     linking=$2
     shift 2
     readelf -hlWd "$binary" >"$work/elf"
-    grep -q 'Type: *DYN' "$work/elf" || fail "$binary is not position-independent: $(grep 'Type:' "$work/elf")"
+    # Position-independent, but where the C library cannot start a static
+    # one.
     if [ "$linking" = static ]; then
+      grep -q 'Type: *EXEC' "$work/elf" || fail "$binary: $(grep 'Type:' "$work/elf")"
+    else
+      grep -q 'Type: *DYN' "$work/elf" || fail "$binary is not position-independent: $(grep 'Type:' "$work/elf")"
+    fi
+    if [ "$linking" != dynamic ]; then
       ! grep -qE 'INTERP|\(NEEDED\)' "$work/elf" || fail "$binary is not static:
 $(grep -E 'INTERP|NEEDED' "$work/elf")"
     else
       grep -q 'Shared library: \[libtinfo[.]so[.]6\]' "$work/elf" || fail "$binary is not linked to libtinfo.so.6"
     fi
     grep -q GNU_RELRO "$work/elf" || fail "$binary has no read-only relocations (GNU_RELRO)"
-    grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' "$work/elf" || fail "$binary binds lazily (no BIND_NOW)"
+    # A static program at a fixed address has no dynamic section to bind.
+    [ "$linking" = static ] || grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' "$work/elf" ||
+      fail "$binary binds lazily (no BIND_NOW)"
     grep -q 'GNU_STACK.* RW ' "$work/elf" || fail "$binary's stack is executable"
     # Code alone in the executable segment: the read-only data, which holds
     # no instructions, in one of its own. Each program header as its index
@@ -127,10 +135,10 @@ $(grep -E 'INTERP|NEEDED' "$work/elf")"
                                      printf "%02d %s %s\n", n++, $1, flags}' "$work/segments")
     ! grep -qE '^[0-9]+ LOAD .*W.*E|^[0-9]+ LOAD .*E.*W' <<<"$headers" ||
       fail "$binary has a segment both writable and executable"
-    for index in $(awk '$2 == "LOAD" && $3 ~ /E/ {print $1}' <<<"$headers"); do
+    while read -r index; do
       mapped=$(sed -n '/Section to Segment mapping/,$p' "$work/segments" | awk -v i="$index" '$1 == i')
       ! grep -qE '[.]rodata|[.]eh_frame' <<<"$mapped" || fail "read-only data is executable:$mapped"
-    done
+    done < <(awk '$2 == "LOAD" && $3 ~ /E/ {print $1}' <<<"$headers")
     # What the objects call: the stack protector's check and FORTIFY's
     # checked functions.
     nm -u "$@" >"$work/calls" 2>/dev/null || fail "nm cannot read the objects: $*"
