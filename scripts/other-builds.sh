@@ -75,8 +75,9 @@ for target in "${targets[@]}"; do
   if [ "$target" = libc++ ]; then
     wanted+=("${libcxx_packages[@]}")
   elif triplet=$(triplet_of "$target"); then
+    [ ${#architectures[@]} -gt 0 ] || wanted+=("${cross_packages[@]}")
     architectures+=("$target")
-    wanted+=("${cross_packages[@]}" "g++-$triplet")
+    wanted+=("g++-$triplet")
   else
     echo "other-builds: FAIL: unknown target $target"
     failed=1
