@@ -25,9 +25,11 @@ option(NEWLINE_TEST_HARDENING
 # stack protector on every function with an array or an address taken, the
 # C library's checked string and memory functions (FORTIFY, which needs the
 # optimizer: not in a Debug build), relocations made read-only before
-# `main`. The code keeps the pages of its own that the linker gives it by
-# default, apart from the read-only data. Not on Windows, where mingw-w64
-# would need its libssp for both and the loader sets its own.
+# `main`, and the code in pages of its own, apart from the read-only data
+# (separate code: GNU ld's default on x86 alone; on arm64 its 64 KiB pages
+# cost the most, some 64 KB). Not on Windows, where mingw-w64's
+# stack protector and FORTIFY need its libssp linked in, and the ELF
+# linker's options do not apply.
 function(newline_test_settings)
   foreach(target IN LISTS ARGN)
     target_compile_features(${target} PRIVATE cxx_std_20)
@@ -41,8 +43,8 @@ function(newline_test_settings)
       if(NEWLINE_TEST_HARDENING AND NOT WIN32)
         set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
         target_compile_options(${target} PRIVATE -fstack-protector-strong
-                               $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
-        target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+                               "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+        target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now,-z,separate-code)
       endif()
     endif()
   endforeach()

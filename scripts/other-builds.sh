@@ -10,7 +10,8 @@
 #           GNU libstdc++.
 # For each, in build-TARGET/: the program and the unit tests (those of the
 # core and of the terminal's description), the unit tests run (under qemu
-# for another processor); then the finished 80x25 screen of both console
+# for another processor) and the binary's hardening read from its headers
+# and its objects' symbols; then the finished 80x25 screen of both console
 # paths in tmux, every cell with its colours and attributes, must be the
 # same as the release build's.
 #
@@ -193,7 +194,8 @@ for target in "${targets[@]}"; do
   file_type=$(readelf -h "$build/newline-test" | sed -n 's/^ *\(Class\|Data\|Machine\|Type\): *//p' | paste -sd ' ')
   echo "$build/newline-test: $file_type"
 
-  ctest --test-dir "$build" -R '^(unit|terminfo)[.]' -j "$(nproc)" --output-on-failure --no-tests=error \
+  ctest --test-dir "$build" -R '^(unit|terminfo)[.]|^install[.]hardening$' -j "$(nproc)" --output-on-failure \
+    --no-tests=error \
     >"$build/unit.log" 2>&1
   grep -v ' Passed ' "$build/unit.log" | grep -vE '^ +Start|^Test project|^$'
   if [[ $(grep -E '^[0-9]+% tests passed' "$build/unit.log") =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
