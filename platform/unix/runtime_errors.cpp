@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <exception>
 
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl58-cpp): libstdc++'s own hooks
+
 namespace __cxxabiv1 {
 // What std::terminate calls: abort, without the verbose handler's message.
 std::terminate_handler __terminate_handler = std::abort;
@@ -34,5 +36,6 @@ void __throw_out_of_range(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 void __throw_invalid_argument(const char*) { std::abort(); }
 } // namespace std
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl58-cpp)
 
 #endif

@@ -139,6 +139,8 @@ void start(int argc, char** argv)
 // `main` (the arguments of .init_array's functions are glibc's alone). The
 // program's own `main` keeps whatever form it has; called with three
 // arguments, a `main()` ignores them as the C library's own call would.
+// The two names are the ones the linker's --wrap gives.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" int __real_main(int argc, char** argv, char** envp);
 
 extern "C" int __wrap_main(int argc, char** argv, char** envp)
@@ -146,3 +148,4 @@ extern "C" int __wrap_main(int argc, char** argv, char** envp)
     dos::start(argc, argv);
     return __real_main(argc, argv, envp);
 }
+// NOLINTEND(bugprone-reserved-identifier)
