@@ -9,6 +9,15 @@
 # with the install prefix in CMAKE_PREFIX_PATH. Everything is found relative
 # to the package's own directory, so the installed tree can be moved. Its
 # files are the `platform` component: the program's packages leave them out.
+# The program's packages hold what its own install rules put in the default
+# component, and nothing of the platform's development files.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+
+# A distribution's package of the program (debian/rules) leaves it out.
+option(NEWLINE_TEST_INSTALL_PLATFORM "Install the platform for programs of one's own" ON)
+if(NOT NEWLINE_TEST_INSTALL_PLATFORM)
+  return()
+endif()
 include(CMakePackageConfigHelpers)
 
 set(platform_package newline-test-platform)
@@ -39,7 +48,3 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${platform_package}-config.cmake
               ${CMAKE_CURRENT_LIST_DIR}/platform-program.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/${platform_package}-config-version.cmake
         DESTINATION ${platform_package_dir} COMPONENT platform)
-
-# The program's packages hold what its own install rules put in the default
-# component, and nothing of the platform's development files.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")

@@ -27,6 +27,13 @@ terminal_packages=(xvfb libx11-dev libxtst-dev libgl1-mesa-dri libegl1 fonts-dej
 # tests.
 windows_packages=(cmake g++-mingw-w64-x86-64-posix wine64 libgtest-dev)
 
+# The builds of other machines (scripts/other-builds.sh): for other
+# processors qemu-user and GoogleTest's sources, each processor's
+# g++-TRIPLET added by the script for those it builds; for LLVM's C++
+# library clang with libc++ and libc++abi. The screens are read in tmux.
+cross_packages=(qemu-user-static googletest tmux)
+libcxx_packages=(clang libc++-dev libc++abi-dev googletest tmux)
+
 # The packages named that are not installed, one a line.
 missing_packages() {
   local package

@@ -16,8 +16,6 @@
 # rather than to standard error, which in an end-to-end test is the terminal
 # under test; any report fails the run, whether or not the test that caused
 # it noticed. Left out of the suite:
-#   - the packages test: it checks what the release package depends on,
-#     which for a sanitized binary includes the sanitizer runtimes;
 #   - the cases of a failing poll (PollFails): they start the program with
 #     no descriptor left to open, without which the sanitizers' runtime
 #     cannot start, so they could only be skipped;

@@ -11,14 +11,25 @@
 #   windows   the Windows build cross-compiled with mingw-w64, and its
 #             console tests under wine (scripts/windows.sh, in
 #             build-windows/ and build-windows-tests/)
+#   cross     the program and the unit tests cross-built for arm64, armhf
+#             and s390x, the tests run under qemu-user, and both paths'
+#             finished screens in tmux compared with the release build's
+#             (scripts/other-builds.sh, in build-ARCH/)
+#   libc++    the same with clang++ and LLVM's libc++, on this machine
+#             (scripts/other-builds.sh libc++, in build-libc++/)
+#   debian    the Debian package built in a clean Debian 12 with only its
+#             Build-Depends, twice and compared, checked by lintian and
+#             hardening-check, installed, run and purged in another
+#             (scripts/debian-package.sh; as root only, with debootstrap)
 # The last line sums up every stage, in the form
 #   test.sh: N passed, M failed (deps S s, build S s, suite S s, sanitize S s,
-#   fuzz S s, windows S s)
+#   fuzz S s, windows S s, cross S s, libc++ S s, debian S s)
 # and the status is 0 only when every stage passed.
 #
 #   scripts/test.sh            all stages, as CI runs them (.ci/run)
 #   scripts/test.sh --quick    deps, build and suite only: no sanitizers, no
-#                              fuzzing, no Windows; for a working developer
+#                              fuzzing, no Windows, no other builds, no
+#                              Debian package; for a working developer
 #   FUZZ_SECONDS=N             each fuzz target's time (default 20)
 #
 # Each stage's whole output is kept in build/test-logs/STAGE.log; the
@@ -56,7 +67,7 @@ case ${1:-} in
 esac
 
 wanted=("${test_packages[@]}" "${terminal_packages[@]}")
-[ "$quick" -eq 1 ] || wanted+=("${windows_packages[@]}")
+[ "$quick" -eq 1 ] || wanted+=("${windows_packages[@]}" "${cross_packages[@]}" "${libcxx_packages[@]}" debootstrap devscripts)
 mapfile -t missing < <(missing_packages "${wanted[@]}" | sort -u)
 if [ ${#missing[@]} -gt 0 ] && ! may_install; then
   echo "test.sh: nothing was run: the tests need Debian packages that are not installed." >&2
@@ -130,6 +141,14 @@ stage() {
   [ "$status" -eq 0 ]
 }
 
+# The Debian package's check needs root (debootstrap, chroot: through sudo
+# for another user) and the tools it names, installed as every stage's are.
+debian_package() {
+  install_missing debootstrap devscripts || return
+  may_install || cannot_install "(none: root is needed for debootstrap and chroot)"
+  "${sudo[@]}" scripts/debian-package.sh
+}
+
 build_with_tests() {
   cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)"
 }
@@ -145,6 +164,10 @@ stage deps "the packages that building and testing need" - scripts/install-deps.
         build-sanitize/test-results.xml scripts/sanitize.sh
       stage fuzz "the fuzz targets, ${FUZZ_SECONDS:-20} s each" - scripts/fuzz.sh
       stage windows "the Windows build and its console tests under wine" - scripts/windows.sh
+      stage cross "arm64, armhf and s390x under qemu-user: unit tests and finished screens" - \
+        scripts/other-builds.sh arm64 armhf s390x
+      stage libc++ "clang++ with libc++: unit tests and finished screens" - scripts/other-builds.sh libc++
+      stage debian "the Debian package in clean Debian 12 systems" - debian_package
     fi
   }
 

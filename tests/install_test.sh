@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# What `cmake --install` and CPack make of the build.
-#   install_test.sh tree|manual|packages SOURCE_DIR BUILD_DIR
+# What `cmake --install` and CPack make of the build, and how the binary is
+# hardened.
+#   install_test.sh tree|manual|archive SOURCE_DIR BUILD_DIR
+#   install_test.sh hardening SOURCE_DIR BUILD_DIR BINARY static-pie|static|dynamic OBJECT...
 set -euo pipefail
 
 what=$1
 source_dir=$2
 build_dir=$3
+shift 3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,7 +70,13 @@ case $what in
     prefix=$work/prefix
     cmake --install "$build_dir" --prefix "$prefix" --strip >/dev/null
     check_installed "$prefix" "installed tree"
-    check_platform "$prefix"
+    # A distribution's build leaves the platform out (NEWLINE_TEST_INSTALL_PLATFORM).
+    if grep -qx 'NEWLINE_TEST_INSTALL_PLATFORM:BOOL=OFF' "$build_dir/CMakeCache.txt"; then
+      [ ! -e "$prefix/include" ] || fail "the platform's headers were installed although left out"
+      [ ! -e "$prefix/lib" ] || fail "the platform's libraries were installed although left out"
+    else
+      check_platform "$prefix"
+    fi
     [ "$(man -M "$prefix/share/man" -w newline-test)" = "$prefix/share/man/man1/newline-test.1.gz" ] ||
       fail "man does not find the page under the prefix"
     # The installed program runs a whole test: without a terminal and with
@@ -95,25 +104,76 @@ $(awk 'length > 80' "$work/page")"
       grep -qE "^ +$variable( |$)" "$work/page" || fail "ENVIRONMENT does not describe $variable"
     done
     ;;
-  packages)
+  archive)
     cpack --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
       fail "cpack failed:
 $(cat "$work/cpack.log")"
-    deb=$(find "$work" -maxdepth 1 -name 'newline-test_*.deb')
-    tgz=$(find "$work" -maxdepth 1 -name 'newline-test-*.tar.gz')
-    [ -n "$deb" ] || fail "no Debian package among those made: $(ls "$work")"
-    [ -n "$tgz" ] || fail "no tarball among the packages made: $(ls "$work")"
-    dpkg-deb -x "$deb" "$work/deb"
-    check_installed "$work/deb/usr" "Debian package"
-    [ ! -e "$work/deb/usr/include" ] || fail "the Debian package holds the platform's headers"
-    [ ! -e "$work/deb/usr/lib" ] || fail "the Debian package holds the platform's libraries"
-    [ "$(dpkg-deb -f "$deb" Package)" = newline-test ] || fail "Debian package name: $(dpkg-deb -f "$deb" Package)"
-    # The program is linked statically: the package needs no other.
-    [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "Debian package depends on: $(dpkg-deb -f "$deb" Depends)"
+    # Named for the processor that the binary runs on.
+    machine=$(readelf -h "$build_dir/newline-test" | sed -n 's/^ *Machine: *//p')
+    case $machine in
+      *X86-64*) processor=x86_64 ;;
+      *AArch64*) processor=aarch64 ;;
+      *ARM*) processor=arm ;;
+      *S/390*) processor=s390x ;;
+      *) processor=$machine ;;
+    esac
+    tgz=$(find "$work" -maxdepth 1 -name "newline-test-*-linux-$processor*.tar.gz")
+    [ -n "$tgz" ] || fail "no archive for $processor ($machine) among: $(ls "$work")"
     mkdir "$work/tgz"
     tar -xzf "$tgz" -C "$work/tgz"
-    check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" tarball
-    [ ! -e "$work/tgz/$(basename "$tgz" .tar.gz)/include" ] || fail "the tarball holds the platform's headers"
+    check_installed "$work/tgz/$(basename "$tgz" .tar.gz)" archive
+    [ ! -e "$work/tgz/$(basename "$tgz" .tar.gz)/include" ] || fail "the archive holds the platform's headers"
+    [ ! -e "$work/tgz/$(basename "$tgz" .tar.gz)/lib" ] || fail "the archive holds the platform's libraries"
+    # Every file's time is the commit's, wherever and whenever it is built.
+    if commit_time=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) && [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+      times=$(tar -tvzf "$tgz" --full-time --utc | awk '{print $4 " " $5}' | sort -u)
+      expected=$(date -u -d "@$commit_time" '+%Y-%m-%d %H:%M:%S')
+      [ "$times" = "$expected" ] || fail "the archive's times are
+$times
+not the commit's, $expected"
+    fi
+    ;;
+  hardening)
+    binary=$1
+    linking=$2
+    shift 2
+    readelf -hlWd "$binary" >"$work/elf"
+    # Position-independent, but where the C library cannot start a static
+    # one.
+    if [ "$linking" = static ]; then
+      grep -q 'Type: *EXEC' "$work/elf" || fail "$binary: $(grep 'Type:' "$work/elf")"
+    else
+      grep -q 'Type: *DYN' "$work/elf" || fail "$binary is not position-independent: $(grep 'Type:' "$work/elf")"
+    fi
+    if [ "$linking" != dynamic ]; then
+      ! grep -qE 'INTERP|\(NEEDED\)' "$work/elf" || fail "$binary is not static:
+$(grep -E 'INTERP|NEEDED' "$work/elf")"
+    else
+      grep -q 'Shared library: \[libtinfo[.]so[.]6\]' "$work/elf" || fail "$binary is not linked to libtinfo.so.6"
+    fi
+    grep -q GNU_RELRO "$work/elf" || fail "$binary has no read-only relocations (GNU_RELRO)"
+    # A static program at a fixed address has no dynamic section to bind.
+    [ "$linking" = static ] || grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' "$work/elf" ||
+      fail "$binary binds lazily (no BIND_NOW)"
+    grep -q 'GNU_STACK.* RW ' "$work/elf" || fail "$binary's stack is executable"
+    # Code alone in the executable segment: the read-only data, which holds
+    # no instructions, in one of its own. Each program header as its index
+    # and flags (the words between the sizes and the alignment).
+    readelf -lW "$binary" >"$work/segments"
+    headers=$(awk '/^Program Headers:/ {on = 1; next} on && /^$/ {exit}
+                   on && $2 ~ /^0x/ {flags = ""; for (i = 7; i < NF; i++) flags = flags $i;
+                                     printf "%02d %s %s\n", n++, $1, flags}' "$work/segments")
+    ! grep -qE '^[0-9]+ LOAD .*W.*E|^[0-9]+ LOAD .*E.*W' <<<"$headers" ||
+      fail "$binary has a segment both writable and executable"
+    while read -r index; do
+      mapped=$(sed -n '/Section to Segment mapping/,$p' "$work/segments" | awk -v i="$index" '$1 == i')
+      ! grep -qE '[.]rodata|[.]eh_frame' <<<"$mapped" || fail "read-only data is executable:$mapped"
+    done < <(awk '$2 == "LOAD" && $3 ~ /E/ {print $1}' <<<"$headers")
+    # What the objects call: the stack protector's check and FORTIFY's
+    # checked functions.
+    nm -u "$@" >"$work/calls" 2>/dev/null || fail "nm cannot read the objects: $*"
+    grep -qw __stack_chk_fail "$work/calls" || fail "no object is built with the stack protector"
+    grep -qE '__[a-z]+_chk$' "$work/calls" || fail "no object calls a FORTIFY function"
     ;;
   *)
     fail "unknown check $what"

@@ -18,14 +18,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// The command line reaches the start-up as the arguments with which the C
-// library calls the functions of .init_array. glibc passes argc, argv and
-// the environment; others need not (musl passes nothing, and `start` would
-// read whatever the registers hold), so the build stops on any other.
-#if !defined(__GLIBC__)
-#error "The start-up takes the command line from .init_array's arguments, which only glibc is known to pass"
-#endif
-
 namespace dos {
 
 int _argc = 0;
@@ -137,8 +129,8 @@ void end_run()
 }
 
 // Runs before `main`, with the command line as the C library passes it to
-// the functions of .init_array.
-void start(int argc, char** argv, char**)
+// `main`.
+void start(int argc, char** argv)
 {
     // A program started with no words at all (execve with an empty argv)
     // still has its name's place: no word follows it.
@@ -158,8 +150,23 @@ void start(int argc, char** argv, char**)
     std::atexit(end_run);
 }
 
-[[gnu::section(".init_array"), gnu::used]] void (*const start_entry)(int, char**, char**) = start;
-
 } // namespace
 
 } // namespace dos
+
+// The entry: every program linking the platform is linked with
+// -Wl,--wrap=main, so the C library's start-up calls this in place of the
+// program's `main`, with the command line as every C library hands it to
+// `main` (the arguments of .init_array's functions are glibc's alone). The
+// program's own `main` keeps whatever form it has; called with three
+// arguments, a `main()` ignores them as the C library's own call would.
+// The two names are the ones the linker's --wrap gives.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+extern "C" int __real_main(int argc, char** argv, char** envp);
+
+extern "C" int __wrap_main(int argc, char** argv, char** envp)
+{
+    dos::start(argc, argv);
+    return __real_main(argc, argv, envp);
+}
+// NOLINTEND(bugprone-reserved-identifier)

@@ -2,11 +2,16 @@
 # terminal's device, and the standard streams as descriptors.
 
 # What the terminal's description says of it, read through ncurses' terminfo
-# library (libncurses-dev), linked statically like everything else.
+# library (libncurses-dev): the static libtinfo.a in a static build, the
+# shared one (libtinfo6) in any other.
 find_path(TERMINFO_INCLUDE_DIR term.h)
-find_library(TERMINFO_LIBRARY NAMES libtinfo.a)
+if(NEWLINE_TEST_STATIC)
+  find_library(TERMINFO_LIBRARY NAMES libtinfo.a)
+else()
+  find_library(TERMINFO_LIBRARY NAMES tinfo)
+endif()
 if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
-  message(FATAL_ERROR "The program needs ncurses' terminfo library, term.h and the static libtinfo.a "
+  message(FATAL_ERROR "The program needs ncurses' terminfo library, term.h and libtinfo "
                       "(Debian's libncurses-dev): scripts/run.sh installs it and builds, or "
                       "run: sudo apt-get install libncurses-dev")
 endif()
@@ -28,6 +33,8 @@ add_library(platform_startup OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/runtime_errors.cpp)
 target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(platform_startup PRIVATE platform_core)
+# The start-up's entry (startup.cpp) stands in for the program's `main`.
+target_link_options(platform_startup INTERFACE -Wl,--wrap=main)
 newline_test_settings(platform_startup)
 
 # The platform the program runs on: console library, standard streams,

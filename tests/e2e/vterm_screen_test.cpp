@@ -183,10 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DescriptionCase{"LinkToAFifo",
                                     [](const std::string& x) {
                                         mkfifo((x + "/fifo").c_str(), 0600);
-                                        symlink("fifo", (x + "/xterm").c_str());
+                                        ASSERT_EQ(symlink("fifo", (x + "/xterm").c_str()), 0);
                                     }},
                     DescriptionCase{"LinkToTheTerminal",
-                                    [](const std::string& x) { symlink("/dev/tty", (x + "/xterm").c_str()); }},
+                                    [](const std::string& x) {
+                                        ASSERT_EQ(symlink("/dev/tty", (x + "/xterm").c_str()), 0);
+                                    }},
                     DescriptionCase{"CorruptData",
                                     [](const std::string& x) { write_file(x + "/xterm", corrupt_xterm()); }}),
     cases::by_name);
