@@ -5,10 +5,14 @@
 # library (libncurses-dev): the static libtinfo.a in a static build, the
 # shared one (libtinfo6) in any other.
 find_path(TERMINFO_INCLUDE_DIR term.h)
+# Each in a cache entry of its own, so that a build directory switched from
+# one linking to the other does not keep the library it found before.
 if(NEWLINE_TEST_STATIC)
-  find_library(TERMINFO_LIBRARY NAMES libtinfo.a)
+  find_library(TERMINFO_STATIC_LIBRARY NAMES libtinfo.a)
+  set(TERMINFO_LIBRARY ${TERMINFO_STATIC_LIBRARY})
 else()
-  find_library(TERMINFO_LIBRARY NAMES tinfo)
+  find_library(TERMINFO_SHARED_LIBRARY NAMES tinfo)
+  set(TERMINFO_LIBRARY ${TERMINFO_SHARED_LIBRARY})
 endif()
 if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
   message(FATAL_ERROR "The program needs ncurses' terminfo library, term.h and libtinfo "
