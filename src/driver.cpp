@@ -1,9 +1,9 @@
 // newline-test: how the console route (cprintf) and standard output (printf)
 // treat line feed and carriage return. The console route writes in light
 // cyan on black and moves straight down at LF; standard output sends every
-// LF as CR LF. With no command-line argument the console route sends each
-// character by itself, the cursor stepping along; any argument makes it
-// compose each write first.
+// LF as CR LF. With no command-line argument the console route takes each
+// character by itself (on the Windows console the cursor steps along); any
+// argument makes it compose each write first.
 
 #include "conio.h"
 #include "dos.h"
