@@ -24,6 +24,11 @@ namespace {
 termios users;
 termios changed_settings[2];
 volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
+// While a change from settings set here to others is on its way, the slot
+// being left (1 or 2), which stays whole: until the change is made, those
+// settings are the ones in force, and a handler puts the user's back over
+// them too. 0 otherwise.
+volatile sig_atomic_t settings_leaving = 0;
 
 // Continues seen, counted by set_again_after_stop().
 volatile sig_atomic_t continues = 0;
@@ -51,18 +56,25 @@ bool same_settings(const termios& a, const termios& b)
 // from a signal handler.
 bool still_set_here()
 {
+    const int in_force = settings_in_force;
+    const int leaving = settings_leaving;
     termios now{};
-    return settings_in_force && tcgetattr(terminal::descriptor(), &now) == 0 &&
-           same_settings(now, changed_settings[settings_in_force - 1]);
+    return in_force && tcgetattr(terminal::descriptor(), &now) == 0 &&
+           (same_settings(now, changed_settings[in_force - 1]) ||
+            (leaving && same_settings(now, changed_settings[leaving - 1])));
 }
 
 [[nodiscard]] std::error_code set_in_spare_slot(const termios& settings)
 {
     const int spare = settings_in_force == 1 ? 1 : 0;
     changed_settings[spare] = settings;
+    settings_leaving = settings_in_force;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     settings_in_force = spare + 1;
-    return write_settings(settings);
+    const std::error_code error = write_settings(settings);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    settings_leaving = 0;
+    return error;
 }
 
 // The settings in force before a line read changed them, while it has.
