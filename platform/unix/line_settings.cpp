@@ -87,9 +87,9 @@ int change_now(int fd, const termios& settings)
 #if defined(__linux__) && defined(TCSETS)
     // Where the C library's settings begin as the kernel's do (all but a
     // few architectures), they are the kernel's at once: glibc's tcsetattr
-    // reads the settings before and after (three system calls), to report a
-    // change of the line's character size or parity that the kernel did not
-    // make, and those are never changed here.
+    // reads the settings before and after the change (three system calls),
+    // the read after to report a change of the line's character size or
+    // parity that the kernel did not make; those are never changed here.
     if constexpr (offsetof(termios, c_iflag) == 0 && offsetof(termios, c_oflag) == sizeof(tcflag_t) &&
                   offsetof(termios, c_cflag) == 2 * sizeof(tcflag_t) &&
                   offsetof(termios, c_lflag) == 3 * sizeof(tcflag_t) &&
