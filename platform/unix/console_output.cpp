@@ -10,6 +10,10 @@ namespace dos::console_output {
 
 namespace {
 
+// Settings without output processing are in force, set in place of the
+// cursor question's for the next write, which puts the user's back after it.
+bool unprocessed_for_next_send = false;
+
 bool is_lower_case(unsigned char byte)
 {
     return byte >= 'a' && byte <= 'z';
@@ -39,28 +43,67 @@ bool processing_changes(tcflag_t output_flags, std::string_view bytes)
     return false;
 }
 
+void put_back_unprocessed()
+{
+    termios unprocessed = line_settings::user_settings();
+    if (!line_settings::set_here() || (unprocessed.c_oflag & OPOST) == 0) {
+        line_settings::put_back();
+        return;
+    }
+    unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // Refused where another program's settings are in force: they stand,
+    // and none set here are.
+    unprocessed_for_next_send = !line_settings::set(unprocessed);
+}
+
 std::error_code send(std::string_view bytes)
 {
-    termios now{};
-    if (bytes.empty() || !terminal::is_terminal() || tcgetattr(terminal::descriptor(), &now) != 0 ||
-        !processing_changes(now.c_oflag, bytes))
+    if (unprocessed_for_next_send) {
+        unprocessed_for_next_send = false;
+        // Processing is off already: the bytes go as composed, whatever they are.
+        const std::error_code error = terminal::send(bytes);
+        line_settings::put_back();
+        return error;
+    }
+    if (bytes.empty() || !terminal::is_terminal())
         return terminal::send(bytes);
-    // Settings set here (for an answer still owed) are those to go back to;
-    // otherwise the user's, read afresh from the foreground.
-    const bool changed_before = line_settings::set_here();
-    if (line_settings::read_user_settings())
+    // Settings set here (for an answer still owed) are those in force, and
+    // those to go back to: they are known without reading them, and are
+    // changed only where still in force.
+    if (const termios* in_force = line_settings::settings_set_here()) {
+        const termios ours = *in_force;
+        if (!processing_changes(ours.c_oflag, bytes))
+            return terminal::send(bytes);
+        termios unprocessed = ours;
+        unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        if (line_settings::set(unprocessed)) {
+            // Another program's settings are in force: they stand.
+            return terminal::send(bytes);
+        }
+        const std::error_code error = terminal::send(bytes);
+        static_cast<void>(line_settings::set(ours)); // refused only where another program's stand
+        return error;
+    }
+    // A control byte is changed by any output processing: in the
+    // foreground, the settings in force are read once, as the user's.
+    // Otherwise they are read first (a background job's are the
+    // foreground's), and the user's only where they would change a byte.
+    if (!processing_changes(OPOST, bytes) || !line_settings::read_user_settings_in_foreground()) {
+        termios now{};
+        if (tcgetattr(terminal::descriptor(), &now) != 0 || !processing_changes(now.c_oflag, bytes) ||
+            line_settings::read_user_settings())
+            return terminal::send(bytes);
+    }
+    if (!processing_changes(line_settings::user_settings().c_oflag, bytes))
         return terminal::send(bytes);
-    termios unprocessed = changed_before ? now : line_settings::user_settings();
+    termios unprocessed = line_settings::user_settings();
     unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     if (line_settings::set(unprocessed)) {
         // Another program's settings are in force: they stand.
         return terminal::send(bytes);
     }
     const std::error_code error = terminal::send(bytes);
-    if (changed_before)
-        static_cast<void>(line_settings::set(now)); // refused only where another program's stand
-    else
-        line_settings::put_back();
+    line_settings::put_back();
     return error;
 }
 
@@ -73,7 +116,7 @@ void send_from_handler(std::string_view bytes)
     if (unprocessed) {
         termios settings = now;
         settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        if (tcsetattr(fd, TCSANOW, &settings) != 0)
+        if (line_settings::change_now(fd, settings) != 0)
             return;
     }
     const int flags = fcntl(fd, F_GETFL);
@@ -84,7 +127,7 @@ void send_from_handler(std::string_view bytes)
     }
     // As it was, so that the line settings' handler still finds its own.
     if (unprocessed)
-        tcsetattr(fd, TCSANOW, &now);
+        line_settings::change_now(fd, now);
 }
 
 } // namespace dos::console_output

@@ -23,6 +23,13 @@ bool processing_changes(tcflag_t output_flags, std::string_view bytes);
 // settings cannot be read or changed, gets them through its own settings.
 [[nodiscard]] std::error_code send(std::string_view bytes);
 
+// Where settings set here (the cursor question's) are to be left for the
+// user's right before a console write: the user's without output
+// processing, in one change, where they process output. The next send()
+// then sends through them and puts the user's back after its bytes, in
+// place of setting them once more for the write.
+void put_back_unprocessed();
+
 // The same from a signal's handler, without waiting: nothing is sent where
 // the terminal cannot take it at once (output stopped by Ctrl-S). Safe to
 // call from a signal handler.

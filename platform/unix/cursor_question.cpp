@@ -167,7 +167,12 @@ std::optional<console::Position> ask()
     // reads the terminal next, the shell: it waits for it too.
     if (held_signals::any())
         conversation().await_owed(discipline);
-    settle_settings();
+    // A console write follows at once: where no answer is owed, the user's
+    // settings come back ready for it, in one change.
+    if (owed())
+        settle_settings();
+    else
+        console_output::put_back_unprocessed();
     held_signals::end();
     return answer;
 }

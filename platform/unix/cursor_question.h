@@ -14,6 +14,9 @@ namespace dos::cursor_question {
 
 // Asks the terminal where its cursor stands. Empty without a terminal, or
 // when it gave no answer within the bounded wait, now or at an earlier ask.
+// A console write follows it at once: where no answer is owed, the user's
+// settings are back without output processing, and that write's
+// console_output::send puts them back whole (console_output.h).
 std::optional<console::Position> ask();
 
 // While the terminal is asked, or an answer still owed is awaited at exit,

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -22,6 +24,11 @@ namespace {
 termios users;
 termios changed_settings[2];
 volatile sig_atomic_t settings_in_force = 0; // 0: the user's; 1 or 2: a slot
+// While a change from settings set here to others is on its way, the slot
+// being left (1 or 2), which stays whole: until the change is made, those
+// settings are the ones in force, and a handler puts the user's back over
+// them too. 0 otherwise.
+volatile sig_atomic_t settings_leaving = 0;
 
 // Continues seen, counted by set_again_after_stop().
 volatile sig_atomic_t continues = 0;
@@ -30,7 +37,7 @@ volatile sig_atomic_t continues = 0;
 [[nodiscard]] std::error_code write_settings(const termios& settings)
 {
     for (;;) {
-        if (tcsetattr(terminal::descriptor(), TCSANOW, &settings) == 0)
+        if (change_now(terminal::descriptor(), settings) == 0)
             return {};
         if (errno != EINTR)
             return last_system_error();
@@ -49,24 +56,54 @@ bool same_settings(const termios& a, const termios& b)
 // from a signal handler.
 bool still_set_here()
 {
+    const int in_force = settings_in_force;
+    const int leaving = settings_leaving;
     termios now{};
-    return settings_in_force && tcgetattr(terminal::descriptor(), &now) == 0 &&
-           same_settings(now, changed_settings[settings_in_force - 1]);
+    return in_force && tcgetattr(terminal::descriptor(), &now) == 0 &&
+           (same_settings(now, changed_settings[in_force - 1]) ||
+            (leaving && same_settings(now, changed_settings[leaving - 1])));
 }
 
 [[nodiscard]] std::error_code set_in_spare_slot(const termios& settings)
 {
     const int spare = settings_in_force == 1 ? 1 : 0;
     changed_settings[spare] = settings;
+    settings_leaving = settings_in_force;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     settings_in_force = spare + 1;
-    return write_settings(settings);
+    const std::error_code error = write_settings(settings);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    settings_leaving = 0;
+    return error;
 }
 
 // The settings in force before a line read changed them, while it has.
 std::optional<termios> before_line_read;
 
 } // namespace
+
+int change_now(int fd, const termios& settings)
+{
+#if defined(__linux__) && defined(TCSETS)
+    // Where the C library's settings begin as the kernel's do (all but a
+    // few architectures), they are the kernel's at once: glibc's tcsetattr
+    // reads the settings before and after the change (three system calls),
+    // the read after to report a change of the line's character size or
+    // parity that the kernel did not make; those are never changed here.
+    if constexpr (offsetof(termios, c_iflag) == 0 && offsetof(termios, c_oflag) == sizeof(tcflag_t) &&
+                  offsetof(termios, c_cflag) == 2 * sizeof(tcflag_t) &&
+                  offsetof(termios, c_lflag) == 3 * sizeof(tcflag_t) &&
+                  offsetof(termios, c_line) == 4 * sizeof(tcflag_t) &&
+                  offsetof(termios, c_cc) == 4 * sizeof(tcflag_t) + 1 && sizeof(tcflag_t) == 4) {
+        termios kernels = settings;
+        // The C library's own flag in the input flags, for an input speed
+        // that follows the output speed; never the kernel's.
+        kernels.c_iflag &= ~static_cast<tcflag_t>(020000000000);
+        return ioctl(fd, TCSETS, &kernels);
+    }
+#endif
+    return tcsetattr(fd, TCSANOW, &settings);
+}
 
 std::error_code read_user_settings()
 {
@@ -77,6 +114,11 @@ std::error_code read_user_settings()
     if (tcgetattr(terminal::descriptor(), &users) != 0)
         return last_system_error();
     return {};
+}
+
+bool read_user_settings_in_foreground()
+{
+    return settings_in_force == 0 && terminal::in_foreground() && tcgetattr(terminal::descriptor(), &users) == 0;
 }
 
 const termios& user_settings()
@@ -108,6 +150,11 @@ void put_back()
 bool set_here()
 {
     return settings_in_force != 0;
+}
+
+const termios* settings_set_here()
+{
+    return settings_in_force ? &changed_settings[settings_in_force - 1] : nullptr;
 }
 
 bool wait_for_foreground()

@@ -15,6 +15,10 @@ namespace dos::line_settings {
 // once the job is in the foreground: a background job's read would take the
 // shell's own (readline's) for the user's.
 [[nodiscard]] std::error_code read_user_settings();
+// The same without waiting: false, and nothing read, where the job is not
+// in the foreground now (or settings set here are in force, or the
+// terminal's cannot be read).
+bool read_user_settings_in_foreground();
 // The user's settings as last read.
 const termios& user_settings();
 
@@ -26,6 +30,13 @@ const termios& user_settings();
 void put_back();
 // Whether settings set here are in force.
 bool set_here();
+// The settings set here that are in force, or none.
+const termios* settings_set_here();
+
+// Sets `settings` on the terminal `fd` at once, in one system call where the
+// C library's settings are laid out as the kernel's; as tcsetattr does, -1
+// and errno on a failure. Safe to call from a signal handler.
+int change_now(int fd, const termios& settings);
 
 // Waits until the job is in the foreground, stopped meanwhile as the
 // terminal stops a background job that sets line settings. False where it

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace dos::terminal {
 
 namespace {
@@ -82,14 +84,31 @@ bool is_controlling_terminal(int descriptor)
 {
     // A session has one controlling terminal: the descriptor is it when it
     // is the terminal of this process's session.
+    // The process's session is read once: only the process itself could
+    // leave it, and it never does.
+    static std::atomic<pid_t> own_session{0};
+    pid_t own = own_session.load(std::memory_order_relaxed);
+    if (own == 0) {
+        own = getsid(0);
+        own_session.store(own, std::memory_order_relaxed);
+    }
     const pid_t session = tcgetsid(descriptor);
-    return session != -1 && session == getsid(0);
+    return session != -1 && session == own;
 }
 
 bool in_foreground()
 {
+    // The process's group is read once: after its exec no other process can
+    // move it, and it never moves itself.
+    static std::atomic<pid_t> own_group{0};
+    static_assert(std::atomic<pid_t>::is_always_lock_free, "read and written by signal handlers");
+    pid_t group = own_group.load(std::memory_order_relaxed);
+    if (group == 0) {
+        group = getpgrp();
+        own_group.store(group, std::memory_order_relaxed);
+    }
     const pid_t foreground = tcgetpgrp(fd);
-    return foreground != -1 && foreground == getpgrp();
+    return foreground != -1 && foreground == group;
 }
 
 } // namespace dos::terminal
