@@ -116,7 +116,7 @@ void send_from_handler(std::string_view bytes)
     if (unprocessed) {
         termios settings = now;
         settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        if (line_settings::change_now(fd, settings) != 0)
+        if (tcsetattr(fd, TCSANOW, &settings) != 0)
             return;
     }
     const int flags = fcntl(fd, F_GETFL);
@@ -127,7 +127,7 @@ void send_from_handler(std::string_view bytes)
     }
     // As it was, so that the line settings' handler still finds its own.
     if (unprocessed)
-        line_settings::change_now(fd, now);
+        tcsetattr(fd, TCSANOW, &now);
 }
 
 } // namespace dos::console_output

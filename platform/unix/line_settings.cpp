@@ -4,11 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -37,7 +35,7 @@ volatile sig_atomic_t continues = 0;
 [[nodiscard]] std::error_code write_settings(const termios& settings)
 {
     for (;;) {
-        if (change_now(terminal::descriptor(), settings) == 0)
+        if (tcsetattr(terminal::descriptor(), TCSANOW, &settings) == 0)
             return {};
         if (errno != EINTR)
             return last_system_error();
@@ -81,29 +79,6 @@ bool still_set_here()
 std::optional<termios> before_line_read;
 
 } // namespace
-
-int change_now(int fd, const termios& settings)
-{
-#if defined(__linux__) && defined(TCSETS)
-    // Where the C library's settings begin as the kernel's do (all but a
-    // few architectures), they are the kernel's at once: glibc's tcsetattr
-    // reads the settings before and after the change (three system calls),
-    // the read after to report a change of the line's character size or
-    // parity that the kernel did not make; those are never changed here.
-    if constexpr (offsetof(termios, c_iflag) == 0 && offsetof(termios, c_oflag) == sizeof(tcflag_t) &&
-                  offsetof(termios, c_cflag) == 2 * sizeof(tcflag_t) &&
-                  offsetof(termios, c_lflag) == 3 * sizeof(tcflag_t) &&
-                  offsetof(termios, c_line) == 4 * sizeof(tcflag_t) &&
-                  offsetof(termios, c_cc) == 4 * sizeof(tcflag_t) + 1 && sizeof(tcflag_t) == 4) {
-        termios kernels = settings;
-        // The C library's own flag in the input flags, for an input speed
-        // that follows the output speed; never the kernel's.
-        kernels.c_iflag &= ~static_cast<tcflag_t>(020000000000);
-        return ioctl(fd, TCSETS, &kernels);
-    }
-#endif
-    return tcsetattr(fd, TCSANOW, &settings);
-}
 
 std::error_code read_user_settings()
 {

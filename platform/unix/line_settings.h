@@ -33,11 +33,6 @@ bool set_here();
 // The settings set here that are in force, or none.
 const termios* settings_set_here();
 
-// Sets `settings` on the terminal `fd` at once, in one system call where the
-// C library's settings are laid out as the kernel's; as tcsetattr does, -1
-// and errno on a failure. Safe to call from a signal handler.
-int change_now(int fd, const termios& settings);
-
 // Waits until the job is in the foreground, stopped meanwhile as the
 // terminal stops a background job that sets line settings. False where it
 // cannot be stopped (SIGTTOU ignored or blocked, or a group that no shell
