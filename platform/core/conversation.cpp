@@ -229,16 +229,13 @@ void Conversation::read_until(long long deadline, const LineDiscipline& discipli
             continue;
         if (input.error)
             break;
-        feed(input.value);
-        typed_.add_typed(take_kept(), discipline);
+        take_keys(input.value, discipline);
     }
     // Past the deadline what has come is still read, once: a stop may have
     // taken the whole wait while the answer stood waiting.
     if (!done()) {
-        if (const auto input = link_.receive(link_.now(), piece)) {
-            feed(input.value);
-            typed_.add_typed(take_kept(), discipline);
-        }
+        if (const auto input = link_.receive(link_.now(), piece))
+            take_keys(input.value, discipline);
     }
 }
 
@@ -250,6 +247,11 @@ bool Conversation::answer_owed() const
 void Conversation::feed(std::string_view input)
 {
     reader_.read(input, events_);
+    handle_events();
+}
+
+void Conversation::handle_events()
+{
     for (const InputEvent& event : events_)
         handle(classify(event), event);
     events_.clear();
@@ -385,9 +387,7 @@ void Conversation::drop_late_answers(std::string& input)
     // A reply cut at the end of this input is completed by the next.
     if (!reader_.holds_reply_start()) {
         reader_.end_input(events_);
-        for (const InputEvent& event : events_)
-            handle(classify(event), event);
-        events_.clear();
+        handle_events();
     }
     input = take_kept();
 }
@@ -410,9 +410,7 @@ void Conversation::end_run(const LineDiscipline& discipline)
     if (answer_owed())
         handle(Event::bound, {});
     reader_.end_input(events_);
-    for (const InputEvent& event : events_)
-        handle(classify(event), event);
-    events_.clear();
+    handle_events();
     typed_.add_typed(take_kept(), discipline);
 }
 
