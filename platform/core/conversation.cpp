@@ -181,7 +181,6 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
 void Conversation::find_counting(const LineDiscipline& discipline)
 {
     const Position answer = *answer_;
-    const bool extended = answer_extended_;
     std::string question(to_first_column);
     question += extended_ == Support::yes ? extended_question : cpr_question;
     question += back_from_first_column;
@@ -209,7 +208,6 @@ void Conversation::find_counting(const LineDiscipline& discipline)
         counting_ = Counting::from_one;
     }
     answer_ = answer;
-    answer_extended_ = extended;
     phase_ = Phase::answered;
 }
 
@@ -290,7 +288,6 @@ void Conversation::keep_report(Position report)
 void Conversation::take_answer(Position report, bool extended)
 {
     answer_ = report;
-    answer_extended_ = extended;
     if (extended)
         extended_ = Support::yes;
     else if (extended_ == Support::unknown)

@@ -217,7 +217,6 @@ private:
     // Keys read, and not yet handed on.
     std::string kept_;
     std::optional<Position> answer_;
-    bool answer_extended_ = false;
 };
 
 } // namespace dos::console
