@@ -1,9 +1,9 @@
 # platform_program(<target> [VERSION <version>] [ABOUT <file>] [SEE_ALSO <file>])
 #
 # Makes the executable <target> a program on the platform: links
-# `newline_test::platform`
-# and gives its start-up the program's identity, with which it answers
-# --help and --version and names the program on standard error:
+# `newline_test::platform` and gives its start-up the program's identity,
+# with which it answers --help and --version and names the program on
+# standard error:
 #   the name      the target's OUTPUT_NAME, or else the target's name;
 #   VERSION       by default the version of the project() that calls;
 #   ABOUT         a text file: what the program does, shown in --help

@@ -346,9 +346,9 @@ struct Display {
             terminal.receive(bytes);
     }
 
-    // Before the terminal shows something of its own, the library ends the
-    // colours that the console's writes left in force.
-    void end_console_colours()
+    // Before the terminal shows something of its own, the library resets
+    // the rendition that the console's writes left in force.
+    void reset_rendition()
     {
         for (bool back_colour_erase : {false, true}) {
             VtEncoder& encoder = encoders[back_colour_erase];
@@ -363,7 +363,7 @@ struct Display {
 // put the cursor somewhere; the console takes it from there, brought inside.
 void cursor_moved_elsewhere(Window& window, Display& display, Position to)
 {
-    display.end_console_colours();
+    display.reset_rendition();
     window.place_cursor(to);
     require(inside(window.cursor, window.size), "placing the cursor brings it inside the window");
     display.receive(place(window.cursor));
@@ -402,7 +402,7 @@ void write(Window& window, Display& display, std::string_view text, bool cursor_
         return;
     // Standard output goes on from where the write ended, and must land
     // there, not on the next row as it would after a wrap left pending.
-    display.end_console_colours();
+    display.reset_rendition();
     display.receive("#");
     display.screen.at(window.cursor) = {'#', std::nullopt, false};
     for (const Terminal& terminal : display.terminals)

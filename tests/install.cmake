@@ -1,7 +1,7 @@
 # The install tree, the manual page and the release archive.
 foreach(check tree manual archive)
   add_test(NAME install.${check}
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${check} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${check} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   set_tests_properties(install.${check} PROPERTIES TIMEOUT 120)
 endforeach()
 
@@ -15,7 +15,7 @@ if(NEWLINE_TEST_HARDENING)
     set(linking dynamic)
   endif()
   add_test(NAME install.hardening
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh hardening ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh hardening ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
                    $<TARGET_FILE:newline-test> ${linking}
                    "$<TARGET_OBJECTS:newline-test>" "$<TARGET_OBJECTS:platform>" "$<TARGET_OBJECTS:platform_startup>"
                    "$<TARGET_OBJECTS:platform_core>" "$<TARGET_OBJECTS:terminal_description>"

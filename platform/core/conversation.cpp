@@ -181,7 +181,6 @@ std::optional<Position> Conversation::ask(const LineDiscipline& discipline)
 void Conversation::find_counting(const LineDiscipline& discipline)
 {
     const Position answer = *answer_;
-    const bool extended = answer_extended_;
     std::string question(to_first_column);
     question += extended_ == Support::yes ? extended_question : cpr_question;
     question += back_from_first_column;
@@ -209,7 +208,6 @@ void Conversation::find_counting(const LineDiscipline& discipline)
         counting_ = Counting::from_one;
     }
     answer_ = answer;
-    answer_extended_ = extended;
     phase_ = Phase::answered;
 }
 
@@ -229,16 +227,13 @@ void Conversation::read_until(long long deadline, const LineDiscipline& discipli
             continue;
         if (input.error)
             break;
-        feed(input.value);
-        typed_.add_typed(take_kept(), discipline);
+        take_keys(input.value, discipline);
     }
     // Past the deadline what has come is still read, once: a stop may have
     // taken the whole wait while the answer stood waiting.
     if (!done()) {
-        if (const auto input = link_.receive(link_.now(), piece)) {
-            feed(input.value);
-            typed_.add_typed(take_kept(), discipline);
-        }
+        if (const auto input = link_.receive(link_.now(), piece))
+            take_keys(input.value, discipline);
     }
 }
 
@@ -250,6 +245,11 @@ bool Conversation::answer_owed() const
 void Conversation::feed(std::string_view input)
 {
     reader_.read(input, events_);
+    handle_events();
+}
+
+void Conversation::handle_events()
+{
     for (const InputEvent& event : events_)
         handle(classify(event), event);
     events_.clear();
@@ -288,7 +288,6 @@ void Conversation::keep_report(Position report)
 void Conversation::take_answer(Position report, bool extended)
 {
     answer_ = report;
-    answer_extended_ = extended;
     if (extended)
         extended_ = Support::yes;
     else if (extended_ == Support::unknown)
@@ -385,9 +384,7 @@ void Conversation::drop_late_answers(std::string& input)
     // A reply cut at the end of this input is completed by the next.
     if (!reader_.holds_reply_start()) {
         reader_.end_input(events_);
-        for (const InputEvent& event : events_)
-            handle(classify(event), event);
-        events_.clear();
+        handle_events();
     }
     input = take_kept();
 }
@@ -410,9 +407,7 @@ void Conversation::end_run(const LineDiscipline& discipline)
     if (answer_owed())
         handle(Event::bound, {});
     reader_.end_input(events_);
-    for (const InputEvent& event : events_)
-        handle(classify(event), event);
-    events_.clear();
+    handle_events();
     typed_.add_typed(take_kept(), discipline);
 }
 

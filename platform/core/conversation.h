@@ -175,6 +175,8 @@ private:
     void read_until(long long deadline, const LineDiscipline& discipline, Done done);
     // Reads one piece of input, as the conversation stands.
     void feed(std::string_view input);
+    // Handles the events the reader has found, in order.
+    void handle_events();
     Event classify(const InputEvent& input) const;
     void handle(Event event, const InputEvent& input);
     // The keys kept since the last call.
@@ -215,7 +217,6 @@ private:
     // Keys read, and not yet handed on.
     std::string kept_;
     std::optional<Position> answer_;
-    bool answer_extended_ = false;
 };
 
 } // namespace dos::console

@@ -16,8 +16,9 @@ inline constexpr std::string_view carriage_return = "\r";
 // The bytes that show console output on one kind of terminal.
 class Encoder : public ScreenEffects {
 public:
-    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`,
-    // and the terminal is left in its own colours.
+    // Ends a write in `attribute`: the terminal's cursor goes to `cursor`.
+    // The write's rendition may stay in force after it, until the console's
+    // edge resets it (VtEncoder::rendition_in_force).
     virtual void end_write(Position cursor, std::uint8_t attribute) = 0;
 
     // Hands over the bytes produced since the last call.

@@ -24,13 +24,13 @@ enum class Failure {
 
 const std::error_category& failure_category() noexcept;
 
-inline std::error_code make_error_code(Failure failure) noexcept
+[[nodiscard]] inline std::error_code make_error_code(Failure failure) noexcept
 {
     return {static_cast<int>(failure), failure_category()};
 }
 
 // The failure of the system call that has just failed, from errno.
-std::error_code last_system_error() noexcept;
+[[nodiscard]] std::error_code last_system_error() noexcept;
 
 // A value, or why there is none.
 template<typename Value>

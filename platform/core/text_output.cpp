@@ -16,11 +16,11 @@ std::string with_cr_before_lf(std::string_view text)
     return translated;
 }
 
-int Stream::print(const char* format, va_list arguments)
+Outcome<std::size_t> Stream::print(const char* format, va_list arguments)
 {
     const Outcome<std::string> formatted = format_text(format, arguments);
     if (!formatted)
-        return -1;
+        return {0, formatted.error};
     const std::string& text = formatted.value;
     if (kind_ == Kind::unexamined)
         kind_ = device_.is_character() ? Kind::character : Kind::other;
@@ -28,7 +28,7 @@ int Stream::print(const char* format, va_list arguments)
         write_out(with_cr_before_lf(text));
     else
         buffer_.add(text, [this](std::string_view bytes) { write_out(bytes); });
-    return static_cast<int>(text.size());
+    return {text.size(), {}};
 }
 
 void Stream::flush()

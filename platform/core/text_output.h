@@ -2,6 +2,8 @@
 // CR LF, and the buffer that holds output for a file.
 #pragma once
 
+#include "failure.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <string>
@@ -67,9 +69,9 @@ public:
 
     constexpr explicit Stream(Device device) : device_(device) {}
 
-    // Returns the characters produced, before CRs are added; -1, with
-    // nothing written, for a format that cannot be made.
-    [[nodiscard]] int print(const char* format, va_list arguments);
+    // The characters produced, before CRs are added; or why the format
+    // cannot be made, with nothing written.
+    Outcome<std::size_t> print(const char* format, va_list arguments);
     // Writes out what the buffer still holds.
     void flush();
     // The first write's failure; nothing while none failed.

@@ -35,7 +35,7 @@ public:
     // Keys that the terminal had already edited and echoed.
     void add_edited(std::string_view keys);
     // Keys as they were typed, with line editing and echo off: edited here,
-    // and their echo kept for show().
+    // and their echo kept for take_echo().
     void add_typed(std::string_view keys, const LineDiscipline& discipline);
 
     // Takes up to `most` bytes, up to and with the end of the first line;

@@ -16,9 +16,12 @@ int printf(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    const int produced = stream.print(format, arguments);
+    const Outcome<std::size_t> produced = stream.print(format, arguments);
     va_end(arguments);
-    return produced;
+    if (!produced)
+        return -1;
+    // A text longer than an int counts cannot be made (format.h).
+    return static_cast<int>(produced.value);
 }
 
 namespace standard_output {

@@ -1,6 +1,5 @@
 #include "cursor_question.h"
 
-#include "console_output.h"
 #include "conversation.h"
 #include "cursor_tracking.h"
 #include "held_signals.h"
@@ -51,11 +50,14 @@ console::LineDiscipline users_discipline()
     return line_discipline::of(line_settings::user_settings());
 }
 
-// Sets the user's settings made quiet `how`, from the foreground.
-bool set_quiet(Quiet how)
+// Sets the user's settings made quiet `how`, from the foreground: the job
+// that cannot get there is `Failure::not_ours`, as the settings it would
+// change are then the foreground's.
+[[nodiscard]] std::error_code set_quiet(Quiet how)
 {
-    return line_settings::wait_for_foreground() &&
-           !line_settings::set(line_discipline::quiet(line_settings::user_settings(), how));
+    if (!line_settings::wait_for_foreground())
+        return Failure::not_ours;
+    return line_settings::set(line_discipline::quiet(line_settings::user_settings(), how));
 }
 
 // The user's settings once no answer is owed, the late answer settings
@@ -84,6 +86,18 @@ void show_unechoed()
     cursor_tracking::note_shown(echo);
 }
 
+// Reads keys with `read` and takes them: false at the input's end, or where
+// it failed.
+bool read_and_take_keys(Read read, const console::LineDiscipline& discipline)
+{
+    char keys[512];
+    const Outcome<std::size_t> n = read(keys, sizeof keys);
+    if (!n || n.value == 0)
+        return false;
+    conversation().take_keys({keys, n.value}, discipline);
+    return true;
+}
+
 // While an answer is owed, and then until the line it began is in, waits
 // for keys and takes them, with the key settings in force once `reading`:
 // keys that came with the echo off and the settings then put back would
@@ -95,14 +109,10 @@ bool read_keys_while_owed(Read read, bool& reading)
     if (line_in || (!reading && !owed()))
         return false;
     if (!reading)
-        reading = set_quiet(Quiet::keys);
+        reading = !set_quiet(Quiet::keys);
     if (!reading)
         return false;
-    char keys[512];
-    const long n = read(keys, sizeof keys);
-    if (n > 0)
-        conversation().take_keys({keys, static_cast<std::size_t>(n)}, discipline);
-    return n > 0;
+    return read_and_take_keys(read, discipline);
 }
 
 // Takes the keys that have come, without waiting, before the echo is
@@ -112,18 +122,15 @@ void take_waiting_keys(Read read)
     const console::LineDiscipline discipline = users_discipline();
     pollfd p{STDIN_FILENO, POLLIN, 0};
     while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-        char keys[512];
-        const long n = read(keys, sizeof keys);
-        if (n <= 0)
+        if (!read_and_take_keys(read, discipline))
             return;
-        conversation().take_keys({keys, static_cast<std::size_t>(n)}, discipline);
     }
 }
 
 struct TerminalInput {
     bool edits = true; // ICANON
     bool echoes = false;
-    bool echoes_controls_as_caret = false; // ECHOCTL
+    bool echoes_controls = false; // ECHOCTL: control characters shown as ^X
     // Enter sends a bare CR that the terminal does not turn into LF (raw
     // mode, or ICRNL off): the CR ends the line.
     bool cr_ends_lines = false;
@@ -136,7 +143,7 @@ TerminalInput terminal_input()
         return {};
     return {.edits = (settings.c_lflag & ICANON) != 0,
             .echoes = (settings.c_lflag & ECHO) != 0,
-            .echoes_controls_as_caret = (settings.c_lflag & ECHOCTL) != 0,
+            .echoes_controls = (settings.c_lflag & ECHOCTL) != 0,
             .cr_ends_lines = (settings.c_iflag & (ICRNL | IGNCR)) == 0};
 }
 
@@ -177,7 +184,7 @@ std::optional<console::Position> ask()
     return answer;
 }
 
-long read_line(char* into, std::size_t room, Read read)
+Outcome<std::size_t> read_line(char* into, std::size_t room, Read read)
 {
     // The echo of what is typed moves the cursor.
     cursor_tracking::note_moved();
@@ -198,26 +205,26 @@ long read_line(char* into, std::size_t room, Read read)
     std::memcpy(into, typed.data(), waiting);
     // Without line editing, the keys there are what a read would give.
     if (ended || waiting == room || (waiting > 0 && !terminal_input().edits))
-        return static_cast<long>(waiting);
+        return {waiting, {}};
 
     for (;;) {
         line_settings::begin_line_read();
-        const long n = read(into + waiting, room - waiting);
+        const Outcome<std::size_t> n = read(into + waiting, room - waiting);
         line_settings::end_line_read();
-        if (n <= 0)
-            return waiting > 0 ? static_cast<long>(waiting) : n;
+        if (!n || n.value == 0)
+            return waiting > 0 ? Outcome<std::size_t>{waiting, {}} : n;
         // The settings the line was read and echoed with, before dropping a
         // late answer may put the user's back.
         const TerminalInput input = terminal_input();
-        std::string line(into + waiting, static_cast<std::size_t>(n));
+        std::string line(into + waiting, n.value);
         drop_late_answer(line);
         if (input.echoes)
-            cursor_tracking::note_shown(text_input::echo_of(line, input.echoes_controls_as_caret));
+            cursor_tracking::note_shown(text_input::echo_of(line, input.echoes_controls));
         if (input.cr_ends_lines)
             std::replace(line.begin(), line.end(), '\r', '\n');
         if (!line.empty() || waiting > 0) {
             std::memcpy(into + waiting, line.data(), line.size());
-            return static_cast<long>(waiting + line.size());
+            return {waiting + line.size(), {}};
         }
     }
 }
@@ -228,7 +235,7 @@ void give_back_input()
     // wait would read, and lose, the keys typed for the shell meanwhile.
     const bool can_give_back = asked != nullptr && terminal::is_terminal() &&
                                (owed() || !asked->typed().empty()) && key_give_back::allowed();
-    if (can_give_back && owed() && set_quiet(Quiet::answer)) {
+    if (can_give_back && owed() && !set_quiet(Quiet::answer)) {
         held_signals::begin();
         conversation().end_run(users_discipline());
     }
@@ -236,7 +243,7 @@ void give_back_input()
     // reader gets them line by line, as typed.
     // Echo is off: the keys were shown when they were typed.
     const std::string keys = asked != nullptr ? asked->typed().take_all() : std::string();
-    if (can_give_back && !keys.empty() && set_quiet(Quiet::late_answer))
+    if (can_give_back && !keys.empty() && !set_quiet(Quiet::late_answer))
         key_give_back::give_back(keys);
     if (line_settings::set_here())
         line_settings::put_back();

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "console_core.h"
+#include "failure.h"
+#include "text_input.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,8 +26,9 @@ std::optional<console::Position> ask();
 // until every answer owed is in or its bound has passed, so that none is
 // left for the shell.
 
-// Reads up to `room` bytes from standard input at this terminal with `read`.
-using Read = long (*)(char* into, std::size_t room);
+// Reads up to `room` bytes from standard input at this terminal: how many,
+// 0 at the input's end, or the failure.
+using Read = text_input::InputBuffer::Read;
 
 // One line of standard input at the terminal, as its line discipline
 // edited and echoed it: first the keys typed while the terminal was asked,
@@ -35,7 +38,7 @@ using Read = long (*)(char* into, std::size_t room);
 // late answer. While an answer is still owed, the keys are read one by one
 // with the terminal's echo off and shown here, so that no byte of the
 // answer ever shows. Returns as `read` does.
-long read_line(char* into, std::size_t room, Read read);
+Outcome<std::size_t> read_line(char* into, std::size_t room, Read read);
 
 // At exit: keys typed ahead that no read of standard input took go back to
 // the terminal's input for whoever reads it next, and an answer still owed

@@ -26,7 +26,8 @@ void end()
     holding = 0;
     if (const int signal_number = held) {
         held = 0;
-        std::raise(signal_number);
+        // A signal's number that a handler was given: raise cannot fail.
+        static_cast<void>(std::raise(signal_number));
     }
 }
 

@@ -20,7 +20,8 @@ bool allowed()
     if (unreadable == MAP_FAILED)
         return false;
     const bool refused_only_the_byte = ioctl(terminal::descriptor(), TIOCSTI, unreadable) != 0 && errno == EFAULT;
-    munmap(unreadable, static_cast<std::size_t>(page_size));
+    // Unmapping the page just mapped cannot fail.
+    static_cast<void>(munmap(unreadable, static_cast<std::size_t>(page_size)));
     return refused_only_the_byte;
 }
 

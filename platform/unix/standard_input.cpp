@@ -2,8 +2,8 @@
 // reads of a file or pipe.
 #include "standard_input.h"
 
-#include "cursor_question.h"
 #include "console_rendition.h"
+#include "cursor_question.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -23,19 +23,19 @@ Source examined_source()
     return source;
 }
 
-long read_stdin(char* into, std::size_t room)
+Outcome<std::size_t> read_stdin(char* into, std::size_t room)
 {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, into, room);
         if (n >= 0)
-            return n;
+            return {static_cast<std::size_t>(n), {}};
         // Left non-blocking by another program: a pause still waits.
         if (errno == EAGAIN) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, -1) < 0 && errno != EINTR)
-                return -1;
+                return {0, last_system_error()};
         } else if (errno != EINTR) {
-            return n;
+            return {0, last_system_error()};
         }
     }
 }
@@ -54,18 +54,13 @@ Outcome<std::size_t> standard_input::read(char* into, std::size_t room)
 {
     // What is typed meanwhile, and the echo of it, show in the terminal's
     // own colours; a file or a pipe with something in it takes no wait.
-    long n = 0;
     if (examined_source() == Source::terminal) {
         console_rendition::reset();
-        n = cursor_question::read_line(into, room, read_stdin);
-    } else {
-        if (!input_ready())
-            console_rendition::reset();
-        n = read_stdin(into, room);
+        return cursor_question::read_line(into, room, read_stdin);
     }
-    if (n < 0)
-        return {0, last_system_error()};
-    return {static_cast<std::size_t>(n), {}};
+    if (!input_ready())
+        console_rendition::reset();
+    return read_stdin(into, room);
 }
 
 // A 0x1A typed at a terminal is an ordinary character: there Ctrl-D ends

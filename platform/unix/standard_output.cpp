@@ -2,8 +2,8 @@
 // output also moves the cursor.
 #include "standard_output.h"
 
-#include "cursor_tracking.h"
 #include "console_rendition.h"
+#include "cursor_tracking.h"
 #include "write_fully.h"
 
 #include <sys/stat.h>

@@ -35,8 +35,10 @@ void hold_closed_standard_streams()
     // Checked in ascending order, so that each open takes the lowest free
     // number, the one just found closed.
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        // Open for the rest of the run; one that fails leaves the number
+        // free, as above.
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
-            ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            static_cast<void>(::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
     }
 }
 
@@ -49,8 +51,20 @@ void handle(int signal_number, void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // The action just read back cannot be refused: it was the signal's.
     if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
-        sigaction(signal_number, &previous, nullptr);
+        static_cast<void>(sigaction(signal_number, &previous, nullptr));
+}
+
+// From the handler of a signal whose default action comes next: the
+// terminal's colours and line settings are put back, and the signal's
+// action is its default again. For a signal that has a handler here,
+// that cannot fail.
+void put_back_for_default_action(int signal_number)
+{
+    console_rendition::reset_for_signal();
+    line_settings::put_back_at_signal();
+    static_cast<void>(std::signal(signal_number, SIG_DFL));
 }
 
 // Signals that end the process: the terminal is put back first, then the
@@ -61,10 +75,9 @@ void end_by_signal(int signal_number)
 {
     if (held_signals::hold(signal_number))
         return;
-    console_rendition::reset_for_signal();
-    line_settings::put_back_at_signal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    put_back_for_default_action(signal_number);
+    // A valid signal's number: raise cannot fail.
+    static_cast<void>(std::raise(signal_number));
 }
 
 // A fault (a bad address, an illegal instruction, a division by zero, an
@@ -73,10 +86,9 @@ void end_by_signal(int signal_number)
 // process dies by the signal, as it would have without the handler.
 void end_by_fault(int signal_number)
 {
-    console_rendition::reset_for_signal();
-    line_settings::put_back_at_signal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    put_back_for_default_action(signal_number);
+    // As above: raise cannot fail.
+    static_cast<void>(std::raise(signal_number));
 }
 
 // Ctrl-Z: the terminal is put back, the process stops; when it continues the
@@ -88,15 +100,14 @@ void stop_by_signal(int signal_number)
         errno = saved_errno;
         return;
     }
-    console_rendition::reset_for_signal();
-    line_settings::put_back_at_signal();
-    std::signal(signal_number, SIG_DFL);
+    put_back_for_default_action(signal_number);
     terminal_link::stopping();
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-    std::raise(signal_number);
+    // A valid signal's number and a valid set: neither call can fail.
+    static_cast<void>(sigprocmask(SIG_UNBLOCK, &unblocked, nullptr));
+    static_cast<void>(std::raise(signal_number));
     // Continued.
     handle(signal_number, stop_by_signal);
     errno = saved_errno;
@@ -138,8 +149,9 @@ void start(int argc, char** argv)
     hold_closed_standard_streams();
     // A write to a closed pipe, or beyond the limit of a file's size, is an
     // error to report, not the end of the run.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // Valid signals' numbers: neither can fail.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     answer_help_or_version(argc, argv);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         handle(s, end_by_signal);
@@ -147,7 +159,8 @@ void start(int argc, char** argv)
         handle(s, end_by_fault);
     handle(SIGTSTP, stop_by_signal);
     handle(SIGCONT, continue_by_signal);
-    std::atexit(end_run);
+    // The first of the 32 registrations that every C library has room for.
+    static_cast<void>(std::atexit(end_run));
 }
 
 } // namespace

@@ -29,14 +29,16 @@ void open_device()
     // not keep a closed one taken: the console would turn into that stream.
     if (fd >= 0 && fd <= STDERR_FILENO) {
         const int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(fd);
+        // Only the copy on the low number is let go of.
+        static_cast<void>(::close(fd));
         fd = above;
     }
     if (fd >= 0 && isatty(fd)) {
         device = Device::terminal;
     } else {
+        // Not a terminal, it is of no use; letting go of it cannot matter.
         if (fd >= 0)
-            ::close(fd);
+            static_cast<void>(::close(fd));
         fd = STDERR_FILENO;
         device = Device::standard_error;
     }

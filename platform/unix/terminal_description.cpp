@@ -66,19 +66,22 @@ bool safe_to_read(const char* term)
 // standard error, which is the screen; while it reads, that goes nowhere.
 class QuietStandardError {
 public:
+    // Nothing else is tried where a dup2 fails: before the read, the
+    // library's complaint shows; after it, standard error stays on
+    // /dev/null. A close only lets go of a copy.
     QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))
     {
         const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && nowhere >= 0)
-            dup2(nowhere, STDERR_FILENO);
+            static_cast<void>(dup2(nowhere, STDERR_FILENO));
         if (nowhere >= 0)
-            ::close(nowhere);
+            static_cast<void>(::close(nowhere));
     }
     ~QuietStandardError()
     {
         if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
+            static_cast<void>(dup2(saved_, STDERR_FILENO));
+            static_cast<void>(::close(saved_));
         }
     }
     QuietStandardError(const QuietStandardError&) = delete;

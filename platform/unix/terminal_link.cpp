@@ -19,7 +19,8 @@ namespace {
 long long monotonic_ms()
 {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    // The monotonic clock is there on every system the platform runs on.
+    static_cast<void>(clock_gettime(CLOCK_MONOTONIC, &t));
     return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
@@ -30,14 +31,14 @@ static_assert(std::atomic<long long>::is_always_lock_free, "read and written by 
 
 class DeviceLink final : public console::TerminalLink {
 public:
-    std::error_code send(std::string_view bytes) override
+    [[nodiscard]] std::error_code send(std::string_view bytes) override
     {
         // The questions are the console's own bytes: no output setting may
         // rewrite them (olcuc would make ESC [ 6 n another sequence).
         return console_output::send(bytes);
     }
 
-    Outcome<std::string> receive(long long until, std::size_t most) override
+    [[nodiscard]] Outcome<std::string> receive(long long until, std::size_t most) override
     {
         const int fd = terminal::descriptor();
         for (;;) {

@@ -28,45 +28,28 @@ target_link_libraries(terminal_description PUBLIC platform_core
                       PRIVATE $<BUILD_INTERFACE:${TERMINFO_LIBRARY}> $<INSTALL_INTERFACE:newline_test::terminfo>)
 newline_test_settings(terminal_description)
 
-# The start-up and exit run before and after `main` whatever the program
-# uses of the platform, so its object is linked into every program that
-# links the platform, not left in the archive for the linker to skip.
-add_library(platform_startup OBJECT
-  ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/runtime_errors.cpp)
-target_include_directories(platform_startup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(platform_startup PRIVATE platform_core)
+# The platform the program runs on: console library, standard streams,
+# the terminal device, start-up and exit.
+add_platform(
+  STARTUP
+    startup.cpp
+    command_line.cpp
+    runtime_errors.cpp
+  SOURCES
+    conio.cpp
+    console_output.cpp
+    console_rendition.cpp
+    cursor_question.cpp
+    cursor_tracking.cpp
+    held_signals.cpp
+    key_give_back.cpp
+    line_discipline.cpp
+    line_settings.cpp
+    standard_input.cpp
+    standard_output.cpp
+    terminal.cpp
+    terminal_link.cpp
+    write_fully.cpp
+  LINK terminal_description)
 # The start-up's entry (startup.cpp) stands in for the program's `main`.
 target_link_options(platform_startup INTERFACE -Wl,--wrap=main)
-newline_test_settings(platform_startup)
-
-# The platform the program runs on: console library, standard streams,
-# the terminal device, start-up and exit. A program sees the headers in
-# include/ and nothing else: the core and the edge are private.
-add_library(platform STATIC
-  ${platform_library_sources}
-  ${CMAKE_CURRENT_LIST_DIR}/conio.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/console_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/console_rendition.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cursor_question.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cursor_tracking.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/held_signals.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/key_give_back.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/line_discipline.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/line_settings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/standard_input.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/terminal_link.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/write_fully.cpp)
-target_include_directories(platform PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/../include>
-                           PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../library ${CMAKE_CURRENT_LIST_DIR})
-# The headers in include/ need inline variables.
-target_compile_features(platform PUBLIC cxx_std_17)
-target_link_libraries(platform PRIVATE platform_core terminal_description
-                      INTERFACE platform_startup $<BUILD_INTERFACE:$<TARGET_OBJECTS:platform_startup>>
-                                $<INSTALL_INTERFACE:$<TARGET_OBJECTS:newline_test::platform_startup>>)
-newline_test_settings(platform)
-# The name a program links it by, here and in the installed package.
-add_library(newline_test::platform ALIAS platform)

@@ -7,7 +7,7 @@
 
 namespace dos {
 
-inline std::error_code last_windows_error() noexcept
+[[nodiscard]] inline std::error_code last_windows_error() noexcept
 {
     return {static_cast<int>(GetLastError()), std::system_category()};
 }

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +24,7 @@ struct ReplyCase {
 
 class ReadingReplies : public testing::TestWithParam<ReplyCase> {};
 
-// The last report completed is the one the console takes, as report() gives it.
+// Each case names the last report the reader completes, and the keys it gives up.
 TEST_P(ReadingReplies, SeparatesTheReportFromTypedKeys)
 {
     const ReplyCase& c = GetParam();

@@ -30,7 +30,6 @@ public:
 
     std::error_code send(std::string_view bytes) override
     {
-        sent_ += bytes;
         const int earlier = questions_;
         if (bytes.find("6n") != std::string_view::npos) {
             ++questions_;
@@ -43,7 +42,6 @@ public:
 
     Outcome<std::string> receive(long long until, std::size_t most) override
     {
-        ++reads_;
         if (arrivals_.empty() && hung_up_)
             return {{}, Failure::hung_up};
         if (arrivals_.empty() || arrivals_.front().at > until) {
@@ -87,18 +85,14 @@ public:
     }
     bool quiet() const { return arrivals_.empty(); }
 
-    const std::string& sent() const { return sent_; }
     int questions() const { return questions_; }
     const std::vector<long long>& asked_at() const { return asked_at_; }
-    long long reads() const { return reads_; }
 
 private:
     Responder responder_;
     std::vector<Arrival> arrivals_;
-    std::string sent_;
     std::vector<long long> asked_at_;
     long long now_ = 0;
-    long long reads_ = 0;
     int questions_ = 0;
     bool hung_up_ = false;
 };

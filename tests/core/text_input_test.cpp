@@ -71,24 +71,24 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"ControlsRawWithoutEchoctl", "\x01\x1b[A", false, "\x01\x1b[A"}),
     newline_test::cases::by_name);
 
-// What successive reads give: bytes, or nothing (the input's end) or a
-// failure, as a size of 0 or -1 with no bytes.
+// What successive reads give: bytes, nothing (the input's end) or a
+// failure; past the script, a failure.
 struct ScriptedRead {
     std::string bytes;
-    long result;
+    std::error_code error{};
 };
-const Outcome<std::size_t> read_failed{0, std::make_error_code(std::errc::io_error)};
+const std::error_code read_failed = std::make_error_code(std::errc::io_error);
 std::vector<ScriptedRead> script;
 std::size_t reads = 0;
 
 Outcome<std::size_t> scripted(char* into, std::size_t room)
 {
     if (reads == script.size())
-        return read_failed;
+        return {0, read_failed};
     const ScriptedRead& read = script[reads++];
-    if (read.result < 0)
-        return read_failed;
-    const std::size_t length = read.result > 0 ? std::min(read.bytes.size(), room) : 0;
+    if (read.error)
+        return {0, read.error};
+    const std::size_t length = std::min(read.bytes.size(), room);
     read.bytes.copy(into, length);
     return {length, {}};
 }
@@ -108,7 +108,7 @@ std::string take(InputBuffer& buffer, int count, bool ctrl_z_ends)
 
 TEST(InputBuffer, TakesLeftoversFirstAndRefillsWhenEmpty)
 {
-    script = {{"ab\r\n", 1}, {"c\n", 1}};
+    script = {{"ab\r\n"}, {"c\n"}};
     reads = 0;
     InputBuffer buffer;
     EXPECT_EQ(take(buffer, 3, false), "ab\n");
@@ -118,14 +118,14 @@ TEST(InputBuffer, TakesLeftoversFirstAndRefillsWhenEmpty)
 
 TEST(InputBuffer, EndOfInputReadsAgainButCtrlZAndErrorsEndForGood)
 {
-    script = {{"", 0}, {"x", 1}, {std::string("y\x1az", 3), 1}, {"never read", 1}};
+    script = {{""}, {"x"}, {std::string("y\x1az", 3)}, {"never read"}};
     reads = 0;
     InputBuffer buffer;
     EXPECT_EQ(take(buffer, 4, true), "<end>xy<end>");
     EXPECT_EQ(take(buffer, 1, true), "<end>");
     EXPECT_EQ(reads, 3u);
 
-    script = {{"", -1}, {"never read", 1}};
+    script = {{"", read_failed}, {"never read"}};
     reads = 0;
     InputBuffer failed;
     EXPECT_EQ(take(failed, 2, false), "<end><end>");
@@ -134,7 +134,7 @@ TEST(InputBuffer, EndOfInputReadsAgainButCtrlZAndErrorsEndForGood)
 
 TEST(InputBuffer, ABlockOfCrsOnlyIsReadPast)
 {
-    script = {{"\r\r", 1}, {"a", 1}};
+    script = {{"\r\r"}, {"a"}};
     reads = 0;
     InputBuffer buffer;
     EXPECT_EQ(buffer.refill(scripted, false), 'a');

@@ -73,14 +73,14 @@ protected:
         fake = {};
     }
 
-    int print(const char* text)
+    Outcome<std::size_t> print(const char* text)
     {
         return print_formatted("%s", text);
     }
 
     // A wide character through %lc, which the C locale makes into a byte
     // only below 0x80.
-    int print_wide(wchar_t character)
+    Outcome<std::size_t> print_wide(wchar_t character)
     {
         return print_formatted("%lc", static_cast<wint_t>(character));
     }
@@ -88,11 +88,11 @@ protected:
     Stream stream{{fake_is_character, fake_write}};
 
 private:
-    int print_formatted(const char* format, ...)
+    Outcome<std::size_t> print_formatted(const char* format, ...)
     {
         va_list arguments;
         va_start(arguments, format);
-        const int produced = stream.print(format, arguments);
+        const Outcome<std::size_t> produced = stream.print(format, arguments);
         va_end(arguments);
         return produced;
     }
@@ -103,8 +103,8 @@ private:
 TEST_F(StreamTest, CharacterDeviceTakesEachTextAtOnce)
 {
     fake.character = true;
-    EXPECT_EQ(print("a\n"), 2);
-    EXPECT_EQ(print("\r\n"), 2);
+    EXPECT_EQ(print("a\n").value, 2u);
+    EXPECT_EQ(print("\r\n").value, 2u);
     EXPECT_EQ(written, (std::vector<std::string>{"a\r\n", "\r\r\n"}));
     stream.flush();
     EXPECT_EQ(written.size(), 2u);
@@ -113,8 +113,8 @@ TEST_F(StreamTest, CharacterDeviceTakesEachTextAtOnce)
 
 TEST_F(StreamTest, FileGetsTheTextsAtTheFlush)
 {
-    EXPECT_EQ(print("a\n"), 2);
-    EXPECT_EQ(print("b"), 1);
+    EXPECT_EQ(print("a\n").value, 2u);
+    EXPECT_EQ(print("b").value, 1u);
     EXPECT_TRUE(written.empty());
     stream.flush();
     EXPECT_EQ(written, (std::vector<std::string>{"a\r\nb"}));
@@ -131,12 +131,12 @@ TEST_F(StreamTest, FirstErrorStopsTheWrites)
     fake.fail_from = 2;
     const std::error_code full_disk(ENOSPC, std::generic_category());
     fake.failure = full_disk;
-    EXPECT_EQ(print("a"), 1);
+    EXPECT_EQ(print("a").value, 1u);
     EXPECT_FALSE(stream.error());
-    EXPECT_EQ(print("b"), 1);
+    EXPECT_EQ(print("b").value, 1u);
     EXPECT_EQ(stream.error(), full_disk);
     fake.failure = std::error_code(EIO, std::generic_category());
-    EXPECT_EQ(print("c"), 1);
+    EXPECT_EQ(print("c").value, 1u);
     EXPECT_EQ(stream.error(), full_disk);
     EXPECT_EQ(written, (std::vector<std::string>{"a"}));
 }
@@ -146,8 +146,8 @@ TEST_F(StreamTest, FirstErrorStopsTheWrites)
 TEST_F(StreamTest, TextThatCannotBeMadeIsNotWritten)
 {
     fake.character = true;
-    EXPECT_EQ(print_wide(L'\u263A'), -1);
-    EXPECT_EQ(print_wide(L'a'), 1);
+    EXPECT_TRUE(print_wide(L'\u263A').error);
+    EXPECT_EQ(print_wide(L'a').value, 1u);
     EXPECT_EQ(written, (std::vector<std::string>{"a"}));
     EXPECT_FALSE(stream.error());
 }

@@ -126,7 +126,9 @@ TEST_P(InsideEmacs, FinishedScreenIsLaidOutAlikeOnBothPaths)
         ASSERT_TRUE(eventually([&] { return read_file(pane.file("status")) == "0\n"; }))
             << "the run did not end with status 0:" << pane.last();
         EXPECT_EQ(read_file(pane.file("size")), std::to_string(c.size.rows) + " " + std::to_string(c.size.columns) + "\n");
-        pane.wait_for([&](const Screen& s) { return same_characters(expected, term_window(s, c.size)); });
+        // Given time to settle; the screen is compared after, whatever the wait found.
+        static_cast<void>(
+            pane.wait_for([&](const Screen& s) { return same_characters(expected, term_window(s, c.size)); }));
         finished = term_window(pane.screen(), c.size);
     });
 }

@@ -267,7 +267,8 @@ TEST(NoControllingTerminal, RunEndsWithTheConsoleRouteOnStandardError)
         TmuxPane pane({80, 25});
         pane.start({.command = {"cat", dir.file("errors")}, .before = "stty -opost"});
         ASSERT_EQ(pane.wait_for_end(), exited_with_0);
-        pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
+        // Given time to settle; the screen is compared after, whatever the wait found.
+        static_cast<void>(pane.wait_for([&](const Screen& s) { return same_characters(expected, s); }));
         shown = pane.screen();
     });
 }

@@ -293,7 +293,7 @@ TEST_P(UnusualReplies, NeitherShowNorAreKeys)
                                           << testing::PrintToString(run.screen());
         if (!c.hurried) {
             ASSERT_TRUE(run.wait_for_replies());
-            run.wait_until([] { return false; }, 50ms);
+            run.run_for(50ms);
         }
         run.type("\r");
     }
@@ -636,7 +636,7 @@ TEST(LateAnswer, IsNotLeftForTheShell)
     ASSERT_TRUE(run.wait_until([&] { return run.questions() == 1; }));
     ASSERT_TRUE(run.wait_for_replies());
     // The terminal's line discipline takes the answer in as it comes.
-    run.wait_until([] { return false; }, 100ms);
+    run.run_for(100ms);
     ASSERT_EQ(::write(feed, "\n\n", 2), 2);
     ::close(feed);
     const auto ending = run.wait_for_exit();

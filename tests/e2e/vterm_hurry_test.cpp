@@ -80,7 +80,7 @@ TEST(Flood, EndsTheAskAtItsDeadline)
         // The ask is over once the first console write has come.
         if (!ask_time && run.output().find("Newline test") != std::string::npos)
             ask_time = Clock::now() - flood_began;
-        run.wait_until([] { return false; }, 1ms);
+        run.run_for(1ms);
         ended_in_flood = run.ended() || program.ended_with().has_value();
     }
     EXPECT_TRUE(ended_in_flood) << "the run lasted as long as the flood";

@@ -29,6 +29,8 @@
 // The driver starts itself again with CREATE_NO_WINDOW, which gives the new
 // process a console without a window; that process does the work. Every wait
 // is bounded, and a job object ends the program with the driver.
+#include "quoted_word.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -38,6 +40,8 @@
 #include <vector>
 
 namespace {
+
+using newline_test::command_line::quoted;
 
 struct Keys {
     COORD at;                // window-relative, from 1
@@ -100,26 +104,6 @@ std::string narrow(const std::wstring& wide)
     for (const WCHAR c : wide)
         s += c < 0x80 ? static_cast<char>(c) : '?';
     return s;
-}
-
-// A word of a command line, quoted as CommandLineToArgvW splits it back.
-std::wstring quoted(const std::wstring& word)
-{
-    if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos)
-        return word;
-    std::wstring q = L"\"";
-    std::size_t backslashes = 0;
-    for (const WCHAR c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        q += c;
-    }
-    q.append(backslashes * 2, L'\\');
-    return q + L"\"";
 }
 
 Keys parse_keys(const std::wstring& value)

@@ -9,6 +9,7 @@
 #include "console_paths.h"
 #include "support/expected_screen.h"
 #include "support/program_texts.h"
+#include "quoted_word.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -27,6 +28,7 @@ namespace newline_test::e2e {
 namespace {
 
 using newline_test::cases::PrintTo;
+using newline_test::command_line::quoted;
 
 // The console's default attributes, unless a case says otherwise: light
 // grey on black.
@@ -211,11 +213,6 @@ struct Result {
     std::string output;
     std::string errors;
 };
-
-std::wstring quoted(const std::wstring& word)
-{
-    return L"\"" + word + L"\"";
-}
 
 // Runs the driver and waits for it, bounded: its own waits are bounded too.
 std::string drive(const std::wstring& arguments, TempDir& dir)

@@ -57,7 +57,8 @@ void finish_run(TmuxPane& pane, const std::vector<Pause>& pauses, int expected_s
     const auto ending = pane.wait_for_end();
     ASSERT_TRUE(ending.has_value()) << "the run did not end:" << pane.last();
     EXPECT_EQ(ending->status, expected_status);
-    pane.wait_for([&](const Screen& s) { return same_characters(expected, s); });
+    // Given time to settle; the screen is compared after, whatever the wait found.
+    static_cast<void>(pane.wait_for([&](const Screen& s) { return same_characters(expected, s); }));
     finished = pane.screen();
 }
 

@@ -77,6 +77,12 @@ public:
 
     // Runs the terminal until `done` holds; false at the bound.
     bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = patience);
+    // Runs the terminal for `time`, whatever comes meanwhile.
+    void run_for(std::chrono::milliseconds time)
+    {
+        // Nothing is awaited: the bound is the point.
+        static_cast<void>(wait_until([] { return false; }, time));
+    }
     // Runs the terminal until the program waits for standard input in a
     // read that it had not begun at the previous call.
     bool wait_for_pause(std::chrono::milliseconds limit = patience);
