@@ -122,12 +122,15 @@ void send_from_handler(std::string_view bytes)
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
         // Not waited for, and not told: the handler ends the run or stops it.
-        [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        fcntl(fd, F_SETFL, flags);
+        // (A cast to void does not quiet the C library's warn_unused_result.)
+        [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        // A handler has no one to tell of a failure: the process ends or stops next.
+        static_cast<void>(fcntl(fd, F_SETFL, flags));
     }
-    // As it was, so that the line settings' handler still finds its own.
+    // As it was, so that the line settings' handler still finds its own; a
+    // failure leaves it to that handler, which puts the user's back.
     if (unprocessed)
-        tcsetattr(fd, TCSANOW, &now);
+        static_cast<void>(tcsetattr(fd, TCSANOW, &now));
 }
 
 } // namespace dos::console_output

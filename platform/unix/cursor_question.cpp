@@ -1,5 +1,6 @@
 #include "cursor_question.h"
 
+#include "console_output.h"
 #include "conversation.h"
 #include "cursor_tracking.h"
 #include "held_signals.h"

@@ -175,7 +175,7 @@ void end_line_read()
         return;
     if (same_settings(*before_line_read, users))
         put_back();
-    // Not set again where another program changed them meanwhile: its stand.
+    // Not set again where another program changed them meanwhile: they stand.
     else
         static_cast<void>(set(*before_line_read));
     before_line_read.reset();
