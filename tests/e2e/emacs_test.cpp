@@ -53,12 +53,17 @@ std::string script(const TmuxPane& pane, const std::vector<std::string>& argumen
 
 // Emacs with nothing of a user's configuration, no native compilation of
 // the Lisp it loads, no menu bar, an echo area that stays one line high
-// whatever message it shows, and the terminal set to the size of its window
-// (which Emacs hands the process at its next redisplay).
+// whatever message it shows, and the terminal set to the size of its window.
+// Emacs sizes the terminal afresh at each redisplay from its window, and a
+// redisplay before the menu bar has gone took a row too few for good: the
+// size it takes is the screen's, whatever the window is at that moment.
 std::string emacs_running(const std::string& script_path, Size screen)
 {
     const std::string size = std::to_string(screen.rows) + " " + std::to_string(screen.columns);
+    const std::string fixed_size = "'(" + std::to_string(screen.columns) + " . " + std::to_string(screen.rows) + ")";
     const std::string lisp = "(progn (setq native-comp-deferred-compilation nil) (menu-bar-mode -1) (setq resize-mini-windows nil) "
+                             "(setq-default window-adjust-process-window-size-function (lambda (_process _windows) " +
+                             fixed_size + ")) "
                              "(ansi-term \"" + script_path +
                              "\") (term-reset-size " + size +
                              ") (set-process-window-size (get-buffer-process (current-buffer)) " + size + "))";
