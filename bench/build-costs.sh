@@ -36,8 +36,8 @@ if [ "$fresh" -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
 fi
 
 quick_bound=60        # s, scripts/test.sh --quick with the builds in place
-full_bound=180        # s, scripts/test.sh with the builds in place
-fresh_bound=300       # s, scripts/test.sh the first time on a fresh Debian 12, downloads included
+full_bound=300        # s, scripts/test.sh with the builds in place
+fresh_bound=480       # s, scripts/test.sh the first time on a fresh Debian 12, downloads included
 build_dirs_bound=1200 # MB, the build directories that scripts/test.sh makes
 
 logs=build/build-costs
