@@ -96,7 +96,7 @@ timed "$logs/full.log" scripts/test.sh
 row "\`scripts/test.sh\`, the builds in place ($outcome)" "$seconds" s "$full_bound" "$status"
 
 total=0
-for dir in build build-sanitize build-fuzz build-windows build-windows-tests; do
+for dir in build build-sanitize build-fuzz build-windows build-windows-tests build-arm64 build-armhf build-s390x build-libc++; do
   [ -d "$dir" ] || continue
   size=$(du -sm "$dir" | cut -f1)
   total=$((total + size))
