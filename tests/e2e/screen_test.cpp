@@ -6,13 +6,13 @@
 #include "case_names.h"
 #include "expected_screen.h"
 #include "files.h"
+#include "gnu_screen.h"
 #include "pane_runs.h"
 #include "program.h"
 #include "tmux_pane.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -22,30 +22,6 @@ namespace newline_test::e2e {
 namespace {
 
 using newline_test::cases::PrintTo;
-
-// A GNU screen of its own: its sockets in a directory of the test's, no
-// system or user configuration, and the one setting under test. When tmux
-// goes away screen ends with it rather than detach.
-class GnuScreen {
-public:
-    explicit GnuScreen(bool back_colour_erase) : sockets_(dir_.file("sockets")), rc_(dir_.file("screenrc"))
-    {
-        std::filesystem::create_directory(sockets_);
-        std::filesystem::permissions(sockets_, std::filesystem::perms::owner_all);
-        write_file(rc_, std::string("startup_message off\nautodetach off\ndefbce ") +
-                            (back_colour_erase ? "on" : "off") + "\n");
-    }
-
-    std::vector<std::string> command() const
-    {
-        return {"env", "SCREENDIR=" + sockets_, "SYSSCREENRC=/dev/null", SCREEN_PROGRAM, "-c", rc_};
-    }
-
-private:
-    TempDir dir_;
-    std::string sockets_;
-    std::string rc_;
-};
 
 struct Setting {
     const char* name;
