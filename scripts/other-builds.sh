@@ -43,7 +43,7 @@ summary() {
 }
 
 for tool in "$reference" "$print_expected_screen"; do
-  [ -x "$tool" ] || { echo "other-builds: FAIL: no $tool: build the release preset first"; failed=1; summary; exit; }
+  [ -x "$tool" ] || { echo "other-builds: FAIL: no $tool: build the release preset first" >&2; failed=1; summary; exit; }
 done
 
 # What each processor is to the toolchain, qemu and CMake.
@@ -80,7 +80,7 @@ for target in "${targets[@]}"; do
     architectures+=("$target")
     wanted+=("g++-$triplet")
   else
-    echo "other-builds: FAIL: unknown target $target"
+    echo "other-builds: FAIL: unknown target $target" >&2
     failed=1
     summary
     exit
@@ -105,7 +105,7 @@ if [ ${#missing_architectures[@]} -gt 0 ]; then
   done
   echo "other-builds: added ${missing_architectures[*]} to dpkg's architectures, for apt to download their packages"
   "${sudo[@]}" apt-get update -qq >>"${INSTALL_LOG:-/dev/stdout}" 2>&1 || {
-    echo "other-builds: FAIL: apt-get update"
+    echo "other-builds: FAIL: apt-get update" >&2
     failed=1
     summary
     exit
@@ -162,7 +162,7 @@ build_target() {
       rm -rf "$sysroot" "$build/download"
       mkdir -p "$build/download"
       if ! (cd "$build/download" && apt-get download -q "libncurses-dev:$target") >>"${INSTALL_LOG:-/dev/stdout}" 2>&1; then
-        echo "other-builds: FAIL: $target: libncurses-dev:$target could not be downloaded"
+        echo "other-builds: FAIL: $target: libncurses-dev:$target could not be downloaded" >&2
         return 1
       fi
       dpkg-deb -x "$build"/download/libncurses-dev_*.deb "$sysroot" || return 1
@@ -187,7 +187,7 @@ for target in "${targets[@]}"; do
   build=build-$target
   echo "== $target"
   if ! build_target "$target"; then
-    echo "other-builds: FAIL: $target: the build failed"
+    echo "other-builds: FAIL: $target: the build failed" >&2
     failed=$((failed + 1))
     continue
   fi
@@ -213,8 +213,10 @@ for target in "${targets[@]}"; do
       echo "other-builds: $target: $path: the finished screen is the release build's"
       passed=$((passed + 1))
     else
-      echo "other-builds: FAIL: $target: $path: the finished screen differs from the release build's:"
-      diff <(echo "${expected[$path]}") <(echo "$actual") | cat -v
+      {
+        echo "other-builds: FAIL: $target: $path: the finished screen differs from the release build's:"
+        diff <(echo "${expected[$path]}") <(echo "$actual") | cat -v
+      } >&2
       failed=$((failed + 1))
     fi
   done
