@@ -19,6 +19,29 @@ bool is_lower_case(unsigned char byte)
     return byte >= 'a' && byte <= 'z';
 }
 
+termios without_processing(termios settings)
+{
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return settings;
+}
+
+// The bytes sent with `settings`, less output processing, in force for
+// just the write. After it, `settings` again where they were set here (an
+// answer owed); otherwise the user's are put back.
+std::error_code send_unprocessed(const termios& settings, bool set_here, std::string_view bytes)
+{
+    if (line_settings::set(without_processing(settings))) {
+        // Another program's settings are in force: they stand.
+        return terminal::send(bytes);
+    }
+    const std::error_code error = terminal::send(bytes);
+    if (set_here)
+        static_cast<void>(line_settings::set(settings)); // refused only where another program's stand
+    else
+        line_settings::put_back();
+    return error;
+}
+
 } // namespace
 
 bool processing_changes(tcflag_t output_flags, std::string_view bytes)
@@ -45,15 +68,14 @@ bool processing_changes(tcflag_t output_flags, std::string_view bytes)
 
 void put_back_unprocessed()
 {
-    termios unprocessed = line_settings::user_settings();
-    if (!line_settings::set_here() || (unprocessed.c_oflag & OPOST) == 0) {
+    const termios& users = line_settings::user_settings();
+    if (!line_settings::set_here() || (users.c_oflag & OPOST) == 0) {
         line_settings::put_back();
         return;
     }
-    unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // Refused where another program's settings are in force: they stand,
     // and none set here are.
-    unprocessed_for_next_send = !line_settings::set(unprocessed);
+    unprocessed_for_next_send = !line_settings::set(without_processing(users));
 }
 
 std::error_code send(std::string_view bytes)
@@ -74,15 +96,7 @@ std::error_code send(std::string_view bytes)
         const termios ours = *in_force;
         if (!processing_changes(ours.c_oflag, bytes))
             return terminal::send(bytes);
-        termios unprocessed = ours;
-        unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        if (line_settings::set(unprocessed)) {
-            // Another program's settings are in force: they stand.
-            return terminal::send(bytes);
-        }
-        const std::error_code error = terminal::send(bytes);
-        static_cast<void>(line_settings::set(ours)); // refused only where another program's stand
-        return error;
+        return send_unprocessed(ours, true, bytes);
     }
     // A control byte is changed by any output processing: in the
     // foreground, the settings in force are read once, as the user's.
@@ -96,15 +110,7 @@ std::error_code send(std::string_view bytes)
     }
     if (!processing_changes(line_settings::user_settings().c_oflag, bytes))
         return terminal::send(bytes);
-    termios unprocessed = line_settings::user_settings();
-    unprocessed.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (line_settings::set(unprocessed)) {
-        // Another program's settings are in force: they stand.
-        return terminal::send(bytes);
-    }
-    const std::error_code error = terminal::send(bytes);
-    line_settings::put_back();
-    return error;
+    return send_unprocessed(line_settings::user_settings(), false, bytes);
 }
 
 void send_from_handler(std::string_view bytes)
@@ -114,8 +120,7 @@ void send_from_handler(std::string_view bytes)
     const bool unprocessed = terminal::in_foreground() && tcgetattr(fd, &now) == 0 &&
                              processing_changes(now.c_oflag, bytes);
     if (unprocessed) {
-        termios settings = now;
-        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        const termios settings = without_processing(now);
         if (tcsetattr(fd, TCSANOW, &settings) != 0)
             return;
     }
