@@ -2,9 +2,6 @@
 
 #include "proc.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -24,7 +21,6 @@ constexpr std::string_view hold_pane = "exec sleep 120";
 // just after it can miss the last lines. Being written after them, the title
 // is read after them.
 constexpr std::string_view held_title = "newline-test: held";
-constexpr std::string_view drained_title = "newline-test: drained";
 
 // A tmux around the test run must be neither reached nor nested into; the
 // panes take the server's environment, and show colours alike whatever the
@@ -366,21 +362,8 @@ std::optional<Ending> TmuxPane::pane_ending() const
             result.signal = std::stoi(signal);
         return result;
     }
-    if (const auto wait_status = ProcessView(pid_).ended_with()) {
-        // The process may have ended before tmux read the last of what it
-        // wrote: a title written behind it on the pane's terminal shows
-        // once tmux has read everything before it. Where the terminal can
-        // no longer be opened, tmux has closed it, having read it to its end.
-        const int tty = ::open(query("#{pane_tty}").c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-        if (tty >= 0) {
-            const std::string title = "\033]2;" + std::string(drained_title) + "\007";
-            const bool written = ::write(tty, title.data(), title.size()) == static_cast<ssize_t>(title.size());
-            ::close(tty);
-            if (written && query("#{pane_title}") != drained_title)
-                return std::nullopt;
-        }
+    if (const auto wait_status = ProcessView(pid_).ended_with())
         return ending_of(*wait_status);
-    }
     return std::nullopt;
 }
 
